@@ -1,0 +1,25 @@
+#include "parameterchecks.h"
+
+#include "config.h"
+
+bool hasMissingParameters(const Vellora::Config& config)
+{
+    const bool hasVersion = !config.getVersion().isEmpty();
+    const bool hasProductCode = !config.getProductCode().isEmpty();
+    return config.getKey().isEmpty() || hasVersion != hasProductCode;
+}
+
+QString settleMode(const QString& modeWord, const Vellora::Config& config)
+{
+    if (!modeWord.isEmpty())
+        return modeWord;
+    return config.isSingleMode() ? QStringLiteral("-update") : QStringLiteral("-manager");
+}
+
+bool lacksProductVersion(const QString& mode, const Vellora::Config& config)
+{
+    if (mode == QLatin1String("-manager") || mode == QLatin1String("-check"))
+        return false;
+    return config.getVersion().isEmpty() && config.getProductCode().isEmpty()
+           && config.getVersionCode().isEmpty();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The usage text for a program started as programPath, version line included.
+QString usageText(const QString& programPath);
+
+// Writes the usage text for this process to standard output; returns 0.
+int printHelp();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace Vellora {
+
+// The product named in the server's reply.
+class Product
+{
+public:
+    void setName(const QString& name) { m_name = name; }
+    QString getName() const { return m_name; }
+
+    void setCode(const QString& code) { m_code = code; }
+    QString getCode() const { return m_code; }
+
+    void setIconUrl(const QString& url) { m_iconUrl = url; }
+    QString getIconUrl() const { return m_iconUrl; }
+
+private:
+    QString m_name;
+    QString m_code;
+    QString m_iconUrl;
+};
+
+}  // namespace Vellora

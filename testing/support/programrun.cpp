@@ -1,0 +1,29 @@
+#include "programrun.h"
+
+#include <QProcess>
+
+ProgramResult runProgram(const QString& program, const QStringList& arguments,
+                         const QProcessEnvironment& environment, const QString& workingDirectory,
+                         int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+
+    ProgramResult result;
+    result.started = process.waitForStarted();
+    if (!result.started)
+        return result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+struct ProgramResult
+{
+    bool started = false;
+    bool finished = false;  // false: it was killed after the time limit
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs a program to its end in workingDirectory and collects what it printed.
+// A program still running after timeoutMs is killed and reported unfinished.
+ProgramResult runProgram(const QString& program, const QStringList& arguments,
+                         const QProcessEnvironment& environment, const QString& workingDirectory,
+                         int timeoutMs = 30000);
