@@ -1,9 +1,34 @@
-# ve_add_gtest(<name> SOURCES <files...> LIBRARIES <targets...>)
+# ve_add_gtest(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
 # One GoogleTest executable whose cases CTest runs one by one, in parallel.
+# Label threading tests "threads": the TSan build runs only those.
+# Qt-based tests link ve_test_support (isolated home, offscreen Qt, its own main);
+# native tests bring their own main or link GTest::gtest_main.
 function(ve_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  if(VE_FUZZ)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} ve_test_support)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  set(labels ${ARG_LABELS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 LABELS "${labels}")
+endfunction()
+
+# ve_add_fuzzer(<name> SOURCES <files...> LIBRARIES <targets...> [RUNS <n>])
+# A libFuzzer target, built only in the fuzz build, where CTest runs it for a
+# fixed number of inputs (label "fuzz"). Longer runs belong to bench/.
+function(ve_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT VE_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -max_total_time=120)
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()
