@@ -1,16 +1,22 @@
 #include "buildconfig.h"
 #include "commandline.h"
 #include "config.h"
+#include "limittimer.h"
+#include "logging.h"
 #include "parameterchecks.h"
+#include "settings.h"
 #include "usage.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kWrongParameter = 102;
+constexpr int kNothingRegistered = 110;
 
 // Picks the parameter file to read: the named one, else "veclient.bin" when that
 // exists. Returns false when neither exists.
@@ -23,6 +29,36 @@ bool findParameterFile(QString& fileName)
         return true;
     }
     return false;
+}
+
+int generateParameterFile(const Vellora::Config& config, const QString& fileName)
+{
+    QString error;
+    if (config.setParametersToFile(fileName, true, &error))
+        return 0;
+    std::fprintf(stderr, "ERROR: Cannot write the parameter file %s: %s\n", qPrintable(fileName), qPrintable(error));
+    return 1;
+}
+
+// The modes that only act on the settings store; -1 for every other mode.
+int serveSettingsMode(const QString& mode, Vellora::Settings& settings)
+{
+    bool done = false;
+    if (mode == QLatin1String("-register"))
+        done = settings.registerVersion();
+    else if (mode == QLatin1String("-unregister"))
+        done = settings.unRegisterVersion();
+    else if (mode == QLatin1String("-clean"))
+        done = settings.clean();
+    else
+        return -1;
+    return done ? 0 : 1;
+}
+
+bool asksAboutOneProductVersion(const Vellora::Config& config)
+{
+    return !config.getVersion().isEmpty() || !config.getVersionCode().isEmpty()
+           || !config.getProductCode().isEmpty();
 }
 
 }  // namespace
@@ -41,8 +77,12 @@ int main(int argc, char* argv[])
     const QStringList arguments = QCoreApplication::arguments();
     QString parameterFile = parameterFileName(arguments);
     const bool generateConfig = arguments.contains(QStringLiteral("-genconfig"));
-    if (!generateConfig && !findParameterFile(parameterFile) && arguments.size() == 1)
-        return printHelp();
+    if (!generateConfig) {
+        if (findParameterFile(parameterFile))
+            config->getParametersFromFile(parameterFile);
+        else if (arguments.size() == 1)
+            return printHelp();
+    }
 
     const CommandLineWalk walk = walkCommandLine(arguments, *config);
     if (walk.helpRequested)
@@ -52,11 +92,30 @@ int main(int argc, char* argv[])
 
     if (hasMissingParameters(*config))
         return kWrongParameter;
+    if (generateConfig)
+        return generateParameterFile(*config, parameterFile);
 
     const QString mode = settleMode(walk.modeWord, *config);
+    Vellora::Settings settings;
+    if (const int code = serveSettingsMode(mode, settings); code >= 0)
+        return code;
+    if (!walk.relaunchedCopy)
+        settings.setCurrentClientDir(QCoreApplication::applicationDirPath());
+
     if (lacksProductVersion(mode, *config))
         return kWrongParameter;
 
-    // The settings store, the run driver and the update check join here as they are built.
-    return 0;
+    const bool readsRegistered = mode == QLatin1String("-manager")
+                                 || (mode == QLatin1String("-check") && !config->isSingleMode());
+    if (readsRegistered && !asksAboutOneProductVersion(*config)) {
+        settings.getRegisteredVersion();
+        if (config->configurations().isEmpty()) {
+            Vellora::Logging() << "ERROR: There are no versions registered";
+            return kNothingRegistered;
+        }
+    }
+
+    // The update check joins here once the update-server client is built.
+    Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
+    return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QSettings>
 #include <QString>
 
 namespace Vellora {
@@ -20,6 +21,14 @@ public:
     static Config* Instance();
 
     Config() = default;
+
+    // The parameter file: plain INI for the suffix "cfg", compressed otherwise.
+    // Reading sets the fields of the keys present and leaves the others alone.
+    void getParametersFromFile(const QString& fileName);
+    // Replaces the file with the parameters that are set; full adds the ones
+    // only a complete set carries. False, with the reason, when it cannot be
+    // written; the old file then stays as it was.
+    bool setParametersToFile(const QString& fileName, bool full, QString* error = nullptr) const;
 
     void setKey(const QString& key) { m_key = key; }
     QString getKey() const { return m_key; }
@@ -116,6 +125,8 @@ public:
     void clearConfigurations() { m_configurations.clear(); }
 
 private:
+    bool writeParameters(const QString& fileName, QSettings::Format format, bool full, QString* error) const;
+
     static Config* m_pInstance;
 
     bool m_silent = false;

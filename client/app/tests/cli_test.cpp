@@ -1,6 +1,5 @@
 // The built veclient, run as a user would, with its own home and working directory.
-#include "isolatedenvironment.h"
-#include "programrun.h"
+#include "veclientrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,31 +58,6 @@ const char kUsageText[] =
     "  -exec <command>\tlaunches command before terminating\n"
     "  -url <url/api> \tVellora API URL\n"
     "\n";
-
-class VeclientRun : public testing::Test
-{
-protected:
-    ProgramResult run(const QStringList& arguments)
-    {
-        const ProgramResult result = runProgram(QStringLiteral(VECLIENT_PATH), arguments,
-                                                m_environment.processEnvironment(), workingDirectory());
-        EXPECT_TRUE(result.started);
-        EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
-        return result;
-    }
-
-    QString workingDirectory() const { return m_environment.root(); }
-
-    void writeFile(const QString& name, const QByteArray& contents)
-    {
-        QFile file(QDir(workingDirectory()).filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-    }
-
-    IsolatedEnvironment m_environment;
-};
 
 TEST_F(VeclientRun, NoArgumentsAndNoParameterFilePrintsUsage)
 {

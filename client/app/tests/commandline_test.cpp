@@ -1,8 +1,7 @@
 #include "commandline.h"
 #include "config.h"
+#include "configfields.h"
 #include "parameterchecks.h"
-
-#include <QMap>
 
 #include "casename.h"
 
@@ -13,48 +12,18 @@ using Vellora::Config;
 namespace {
 
 const QString kBuiltInHost = QStringLiteral("https://builtin.example/api");
-using Fields = QMap<QString, QString>;
+using Fields = ConfigFields;
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-// Every run parameter that differs from a fresh Config, plus what the walk reported.
-Fields changedFields(const Config& config, const CommandLineWalk& walk)
+// The walk's fields, plus what it reported besides them and the settled mode.
+Fields walkFields(const Config& config, const CommandLineWalk& walk)
 {
-    const Config fresh;
-    Fields fields;
-    auto text = [&](const char* name, const QString& value, const QString& initial) {
-        if (value != initial)
-            fields.insert(QString::fromLatin1(name), value);
-    };
-    auto boolean = [&](const char* name, bool value, bool initial) {
-        if (value != initial)
-            fields.insert(QString::fromLatin1(name), flag(value));
-    };
-    boolean("silent", config.isSilent(), fresh.isSilent());
-    boolean("systemTray", config.isSystemTray(), fresh.isSystemTray());
-    boolean("singleMode", config.isSingleMode(), fresh.isSingleMode());
-    boolean("relaunch", config.isRelaunch(), fresh.isRelaunch());
-    boolean("enforceMessages", config.isEnforceMessages(), fresh.isEnforceMessages());
-    boolean("autoProxy", config.isAutoPrxy(), fresh.isAutoPrxy());
-    text("identifier", config.getIdentifier(), fresh.getIdentifier());
-    text("host", config.getHost(), kBuiltInHost);
-    text("mainIcon", config.mainIcon(), fresh.mainIcon());
-    text("key", config.getKey(), fresh.getKey());
-    text("testKey", config.getTestKey(), fresh.getTestKey());
-    text("versionCode", config.getVersionCode(), fresh.getVersionCode());
-    text("productCode", config.getProductCode(), fresh.getProductCode());
-    text("version", config.getVersion(), fresh.getVersion());
-    text("language", config.getLanguage(), fresh.getLanguage());
-    text("loggingFile", config.getLoggingFile(), fresh.getLoggingFile());
-    text("exec", config.getExec(), fresh.getExec());
-    text("splashScreen", config.getSplashScreen(), fresh.getSplashScreen());
-    text("styleSheet", config.getStyleSheet(), fresh.getStyleSheet());
-    text("customRequestValue", config.getCustomRequestValue(), fresh.getCustomRequestValue());
-    text("publicKeyFile", config.getPublicKeyFile(), fresh.getPublicKeyFile());
-    text("timeout", QString::number(config.getTimeOut()), QString::number(fresh.getTimeOut()));
-    boolean("help", walk.helpRequested, false);
-    boolean("relaunchedCopy", walk.relaunchedCopy, false);
-    text("windowIcon", walk.windowIconFile, QString());
+    Fields fields = changedFields(config, kBuiltInHost);
+    if (walk.helpRequested)
+        fields.insert(QStringLiteral("help"), QStringLiteral("true"));
+    if (walk.relaunchedCopy)
+        fields.insert(QStringLiteral("relaunchedCopy"), QStringLiteral("true"));
+    if (!walk.windowIconFile.isNull())
+        fields.insert(QStringLiteral("windowIcon"), walk.windowIconFile);
     if (!walk.helpRequested)
         fields.insert(QStringLiteral("mode"), settleMode(walk.modeWord, config));
     return fields;
@@ -79,7 +48,7 @@ TEST_P(CommandLineWalkTest, SetsExactlyTheExpectedFields)
     Config config;
     config.setHost(kBuiltInHost);
     const CommandLineWalk walk = walkCommandLine(QStringList{"/opt/ve/veclient"} + c.arguments, config);
-    EXPECT_EQ(changedFields(config, walk), c.expected) << c.name;
+    EXPECT_EQ(walkFields(config, walk), c.expected) << c.name;
 }
 
 const WalkCase kWalkCases[] = {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "isolatedenvironment.h"
+#include "programrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+// Runs the built veclient as a user would: its own home, configuration and
+// temporary directories, the offscreen platform, a fresh working directory.
+class VeclientRun : public testing::Test
+{
+protected:
+    ProgramResult run(const QStringList& arguments)
+    {
+        const ProgramResult result = runProgram(QStringLiteral(VECLIENT_PATH), arguments,
+                                                m_environment.processEnvironment(), workingDirectory());
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
+        return result;
+    }
+
+    QString workingDirectory() const { return m_environment.root(); }
+    QString pathInWorkingDirectory(const QString& name) const { return QDir(workingDirectory()).filePath(name); }
+
+    // The per-user settings store the runs share.
+    QString storeFile() const { return m_environment.configHome() + QStringLiteral("/Vellora/Client.conf"); }
+
+    void writeFile(const QString& name, const QByteArray& contents)
+    {
+        QFile file(pathInWorkingDirectory(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    IsolatedEnvironment m_environment;
+};

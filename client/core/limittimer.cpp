@@ -1,0 +1,40 @@
+#include "limittimer.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <climits>
+
+namespace Vellora {
+
+namespace {
+constexpr int kTimeoutReached = 113;
+}
+
+LimitTimer* LimitTimer::m_pInstance = nullptr;
+
+LimitTimer* LimitTimer::Instance()
+{
+    if (!m_pInstance)
+        m_pInstance = new LimitTimer;
+    return m_pInstance;
+}
+
+LimitTimer::LimitTimer()
+{
+    if (!connect(this, SIGNAL(timeout()), this, SLOT(exit())))
+        qFatal("LimitTimer: cannot connect its own timeout");
+}
+
+int LimitTimer::toMilliseconds(int seconds)
+{
+    const long long milliseconds = static_cast<long long>(seconds) * 1000;
+    return static_cast<int>(std::clamp<long long>(milliseconds, 0, INT_MAX));
+}
+
+void LimitTimer::exit()
+{
+    QCoreApplication::exit(kTimeoutReached);
+}
+
+}  // namespace Vellora

@@ -1,0 +1,164 @@
+// Reading and writing the parameter file, in both of its forms.
+#include "binarysettings.h"
+#include "buildconfig.h"
+#include "config.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace Vellora {
+
+namespace {
+
+QSettings::Format formatFor(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix() == QLatin1String("cfg") ? QSettings::IniFormat : BinarySettings::format();
+}
+
+// The INI reader turns an unquoted comma into a list; the value is still one text.
+QString textValue(const QSettings& settings, const QString& key)
+{
+    const QVariant value = settings.value(key);
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool flagValue(const QSettings& settings, const QString& key)
+{
+    return textValue(settings, key).toLower() == QLatin1String("true");
+}
+
+QString httpOf(const QString& endpoint)
+{
+    return QString(endpoint).replace(QStringLiteral("https"), QStringLiteral("http"));
+}
+
+const QString kTrue = QStringLiteral("true");
+
+}  // namespace
+
+void Config::getParametersFromFile(const QString& fileName)
+{
+    const QSettings settings(fileName, formatFor(fileName));
+    auto readText = [&](const char* key, void (Config::*setter)(const QString&)) {
+        const QString name = QString::fromLatin1(key);
+        if (settings.contains(name))
+            (this->*setter)(textValue(settings, name));
+    };
+    auto readFlag = [&](const char* key, void (Config::*setter)(bool)) {
+        const QString name = QString::fromLatin1(key);
+        if (settings.contains(name))
+            (this->*setter)(flagValue(settings, name));
+    };
+    auto readProductVersion = [&](const char* key, void (Config::*setter)(const QString&)) {
+        if (settings.contains(QString::fromLatin1(key)))
+            setSingleMode(true);  // presence is enough, even with an empty value
+        readText(key, setter);
+    };
+
+    readText("key", &Config::setKey);
+    readText("url", &Config::setHost);
+    readText("test_key", &Config::setTestKey);
+    readProductVersion("version_code", &Config::setVersionCode);
+    readProductVersion("product_code", &Config::setProductCode);
+    readProductVersion("version", static_cast<void (Config::*)(const QString&)>(&Config::setVersion));
+    readText("icon", &Config::setMainIcon);
+    readText("language", &Config::setLanguage);
+    readFlag("silent", &Config::setSilent);
+    // Switches to http, never back.
+    if (settings.contains(QStringLiteral("http")) && flagValue(settings, QStringLiteral("http")))
+        setHost(httpOf(getHost()));
+    readFlag("systemtray", &Config::setSystemTray);
+    readFlag("relaunch", &Config::setRelaunch);
+    readFlag("enforce_messages", &Config::setEnforceMessages);
+    readText("log", &Config::setLogging);
+    readText("exec_command", &Config::setExec);
+    readText("splash", &Config::setSplashScreen);
+    readText("stylesheet", &Config::setStyleSheet);
+    readText("public_key", &Config::setPublicKeyFile);
+    if (settings.contains(QStringLiteral("timeout")))
+        setTimeOut(textValue(settings, QStringLiteral("timeout")).toInt());
+    readText("custom", &Config::setCustomRequestValue);
+    // Carries the automatic-proxy flag itself: "false" turns it off.
+    readFlag("noproxy", &Config::setAutoProxy);
+    readText("identifier", &Config::setIdentifier);
+}
+
+bool Config::setParametersToFile(const QString& fileName, bool full, QString* error) const
+{
+    // Written beside the file and renamed over it only when complete, so a
+    // failed write keeps the old file, and the old file is never read.
+    QTemporaryFile newFile(fileName + QStringLiteral(".XXXXXX"));
+    if (!newFile.open()) {
+        if (error)
+            *error = newFile.errorString();
+        return false;
+    }
+    newFile.close();
+    if (!writeParameters(newFile.fileName(), formatFor(fileName), full, error))
+        return false;
+    if (std::rename(QFile::encodeName(newFile.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    newFile.setAutoRemove(false);
+    return true;
+}
+
+bool Config::writeParameters(const QString& fileName, QSettings::Format format, bool full, QString* error) const
+{
+    QSettings settings(fileName, format);
+    auto writeText = [&](const char* key, const QString& value, bool when) {
+        if (when && !value.isEmpty())
+            settings.setValue(QString::fromLatin1(key), value);
+    };
+    auto writeFlag = [&](const char* key, bool when) {
+        if (when)
+            settings.setValue(QString::fromLatin1(key), kTrue);
+    };
+
+    settings.setValue(QStringLiteral("key"), m_key);
+    writeText("test_key", m_testKey, true);
+    writeText("product_code", m_productCode, true);
+    writeText("version", m_version, true);
+    writeText("version_code", m_versionCode, true);
+    writeText("custom", m_customRequestValue, true);
+    writeText("exec_command", m_exec, full);
+    writeText("identifier", m_identifier, true);
+    // The file never holds the endpoint, so only a switch of the built-in one
+    // can be carried; any other endpoint would come back as the built-in one.
+    const QString builtIn = QString::fromLatin1(BuildConfig::kApiUrl);
+    writeFlag("http", m_host != builtIn && m_host == httpOf(builtIn));
+    if (!m_autoProxy)
+        settings.setValue(QStringLiteral("noproxy"), QStringLiteral("false"));
+    writeText("language", m_language, true);
+    writeText("log", m_loggingFile, true);
+    writeText("splash", m_splashScreen, full);
+    writeText("stylesheet", m_styleSheet, true);
+    writeText("public_key", m_publicKeyFile, true);
+    if (m_timeout != 20)
+        settings.setValue(QStringLiteral("timeout"), m_timeout);
+    writeText("icon", m_mainIcon, true);
+    writeFlag("enforce_messages", full && m_enforceMessages);
+    writeFlag("relaunch", full && m_relaunch);
+    writeFlag("silent", full && m_silent);
+    writeFlag("systemtray", full && m_systemTray);
+
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    if (error)
+        *error = settings.status() == QSettings::AccessError ? QStringLiteral("the file cannot be written")
+                                                             : QStringLiteral("the file cannot be encoded");
+    return false;
+}
+
+}  // namespace Vellora

@@ -1,0 +1,271 @@
+#include "config.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using Vellora::Config;
+using Vellora::Settings;
+
+namespace {
+
+// Every test starts from an empty store and a process-wide Config with one key.
+class SettingsStore : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Settings().clear();
+        useKey(QStringLiteral("key-A"));
+        useProduct(QString(), QString());
+        Config::Instance()->setVersionCode(QString());
+        Config::Instance()->clear();
+    }
+
+    static void useKey(const QString& key) { Config::Instance()->setKey(key); }
+    static void useProduct(const QString& productCode, const QString& version)
+    {
+        Config::Instance()->setProductCode(productCode);
+        Config::Instance()->setVersion(version);
+    }
+
+    static QString registeredKey(const QString& productCode)
+    {
+        return Config::Instance()->getKeyHashed() + QStringLiteral("/Registered/") + productCode
+               + QStringLiteral("/Version");
+    }
+
+    static Vellora::Product product(const QString& code, const QString& name)
+    {
+        Vellora::Product product;
+        product.setCode(code);
+        product.setName(name);
+        return product;
+    }
+
+    static Vellora::ProductVersion target(const QString& name, const QString& code, const QString& version)
+    {
+        Vellora::ProductVersion target;
+        target.setName(name);
+        target.setCode(code);
+        target.setVersion(version);
+        return target;
+    }
+
+    static Config asked(const QString& productCode, const QString& version, const QString& versionCode = QString())
+    {
+        Config config;
+        config.setProductCode(productCode);
+        config.setVersion(version);
+        config.setVersionCode(versionCode);
+        return config;
+    }
+};
+
+TEST_F(SettingsStore, LivesInTheUsersConfigDirectory)
+{
+    Settings settings;
+    EXPECT_EQ(settings.fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Vellora/Client.conf"));
+}
+
+TEST_F(SettingsStore, InstallationIdIsMadeOnceAndSharedByEveryKey)
+{
+    const QString id = Settings().uuid();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"))
+                    .match(id)
+                    .hasMatch())
+        << id.toStdString();
+    EXPECT_EQ(Settings().uuid(), id);
+    useKey(QStringLiteral("key-B"));
+    EXPECT_EQ(Settings().uuid(), id);
+    EXPECT_EQ(Settings().value(QStringLiteral("uuid")).toString(), id);
+}
+
+TEST_F(SettingsStore, RegistrationNeedsProductCodeAndVersion)
+{
+    for (const auto& [productCode, version] : {std::pair<QString, QString>{"", "1.0"}, {"P", ""}, {"", ""}}) {
+        useProduct(productCode, version);
+        EXPECT_FALSE(Settings().registerVersion());
+        EXPECT_FALSE(Settings().unRegisterVersion());
+    }
+    EXPECT_TRUE(Settings().allKeys().isEmpty());
+}
+
+TEST_F(SettingsStore, RegisterOverwritesAndUnregisterRemovesTheWholeGroup)
+{
+    useProduct(QStringLiteral("P"), QStringLiteral("1.0"));
+    EXPECT_TRUE(Settings().registerVersion());
+    useProduct(QStringLiteral("P"), QStringLiteral("1.1"));
+    EXPECT_TRUE(Settings().registerVersion());
+    EXPECT_EQ(Settings().value(registeredKey("P")).toString(), QStringLiteral("1.1"));
+
+    const QString foreignKey = Config::Instance()->getKeyHashed() + QStringLiteral("/Registered/P/Extra");
+    Settings().setValue(foreignKey, 5);
+    EXPECT_TRUE(Settings().unRegisterVersion());
+    Settings settings;
+    EXPECT_FALSE(settings.contains(registeredKey("P")));
+    EXPECT_FALSE(settings.contains(foreignKey));
+}
+
+TEST_F(SettingsStore, RegisteredVersionsBecomeConfigurationsInNameOrder)
+{
+    for (const auto& [productCode, version] :
+         {std::pair<QString, QString>{"Zeta", "3"}, {"Alpha", "1"}, {"Mid", "2"}}) {
+        useProduct(productCode, version);
+        ASSERT_TRUE(Settings().registerVersion());
+    }
+    Settings().setValue(registeredKey("Empty"), QString());
+
+    Settings().getRegisteredVersion();
+    const QList<Config*> configurations = Config::Instance()->configurations();
+    ASSERT_EQ(configurations.size(), 3);
+    EXPECT_EQ(configurations[0]->getProductCode(), QStringLiteral("Alpha"));
+    EXPECT_EQ(configurations[0]->getVersion(), QStringLiteral("1"));
+    EXPECT_EQ(configurations[2]->getProductCode(), QStringLiteral("Zeta"));
+    EXPECT_TRUE(configurations[1]->getKey().isEmpty());
+    EXPECT_EQ(configurations[1]->getTimeOut(), 20);
+
+    Settings().getRegisteredVersion();  // not cleared first: every product twice
+    EXPECT_EQ(Config::Instance()->configurations().size(), 6);
+}
+
+struct MappingCase
+{
+    const char* name;
+    QString productCode;
+    QString version;
+    QString expectedProductCode;
+    QString expectedVersion;
+};
+
+TEST_F(SettingsStore, ProductCodeAndVersionAreMappedToTheInstalledVersion)
+{
+    const Config before = asked(QStringLiteral("P"), QStringLiteral("1.0"), QStringLiteral("C10"));
+    Settings().setNewVersion(&before, product(QStringLiteral("P"), QStringLiteral("Pen")),
+                             target(QStringLiteral("One-one"), QStringLiteral("C11"), QStringLiteral("1.1")));
+
+    const MappingCase cases[] = {
+        {"the version asked about", "P", "1.0", "P", "1.1"},
+        {"the installed version itself is not mapped", "P", "1.1", "P", "1.1"},
+        {"any other version", "P", "2.0", "P", "1.1"},
+        {"another product", "Q", "1.0", "Q", "1.0"},
+    };
+    for (const MappingCase& c : cases) {
+        const Config config = asked(c.productCode, c.version);
+        Settings settings;
+        EXPECT_EQ(settings.getProductCode(&config), c.expectedProductCode) << c.name;
+        EXPECT_EQ(settings.getProductVersion(&config), c.expectedVersion) << c.name;
+    }
+    Settings settings;
+    ASSERT_TRUE(settings.isVersionMapped(QStringLiteral("P"), QStringLiteral("1.0")));
+    EXPECT_EQ(settings.getMappedVersionCode(), QStringLiteral("C11"));
+    const QString base = Config::Instance()->getKeyHashed() + QStringLiteral("/CurrentVersion/P/");
+    EXPECT_EQ(settings.value(base + "Name").toString(), QStringLiteral("Pen"));
+    EXPECT_EQ(settings.value(base + "Old/Version").toString(), QStringLiteral("1.0"));
+    EXPECT_EQ(settings.value(base + "Old/Code").toString(), QStringLiteral("C10"));
+    EXPECT_EQ(settings.value(base + "Version/Name").toString(), QStringLiteral("One-one"));
+}
+
+TEST_F(SettingsStore, VersionCodeIsMappedOnlyFromTheRecordedOldCode)
+{
+    const Config fromC1 = asked(QStringLiteral("Beta"), QStringLiteral("1"), QStringLiteral("C1"));
+    Settings().setNewVersion(&fromC1, product(QStringLiteral("Beta"), QString()),
+                             target(QString(), QStringLiteral("B2"), QStringLiteral("2")));
+    const Config alsoFromC1 = asked(QStringLiteral("Alpha"), QStringLiteral("1"), QStringLiteral("C1"));
+    Settings().setNewVersion(&alsoFromC1, product(QStringLiteral("Alpha"), QString()),
+                             target(QString(), QStringLiteral("A2"), QStringLiteral("2")));
+
+    const struct
+    {
+        const char* versionCode;
+        const char* expected;
+    } cases[] = {{"C1", "A2"}, {"c1", "c1"}, {"B2", "B2"}, {"", ""}};
+    for (const auto& c : cases) {
+        const Config config = asked(QString(), QString(), QString::fromLatin1(c.versionCode));
+        EXPECT_EQ(Settings().getVersionCode(&config), QString::fromLatin1(c.expected)) << c.versionCode;
+    }
+    Settings settings;
+    ASSERT_TRUE(settings.isVersionMapped(QStringLiteral("C1")));
+    EXPECT_EQ(settings.getMappedProductCode(), QStringLiteral("Alpha"));
+}
+
+TEST_F(SettingsStore, ANullConfigMeansTheProcessWideOne)
+{
+    const Config before = asked(QStringLiteral("P"), QStringLiteral("1.0"));
+    Settings().setNewVersion(&before, product(QStringLiteral("P"), QStringLiteral("Pen")),
+                             target(QString(), QStringLiteral("C2"), QStringLiteral("2.0")));
+    useProduct(QStringLiteral("P"), QStringLiteral("1.0"));
+    EXPECT_EQ(Settings().getProductVersion(nullptr), QStringLiteral("2.0"));
+}
+
+TEST_F(SettingsStore, CleanRemovesTheMappingOfTheProductOrOfEveryProduct)
+{
+    for (const char* code : {"P", "Q"}) {
+        const Config before = asked(QString::fromLatin1(code), QStringLiteral("1"));
+        Settings().setNewVersion(&before, product(QString::fromLatin1(code), QStringLiteral("n")),
+                                 target(QString(), QString(), QStringLiteral("2")));
+    }
+    useProduct(QStringLiteral("P"), QString());
+    EXPECT_TRUE(Settings().clean());
+    EXPECT_FALSE(Settings().isVersionMapped(QStringLiteral("P"), QStringLiteral("1")));
+    EXPECT_TRUE(Settings().isVersionMapped(QStringLiteral("Q"), QStringLiteral("1")));
+
+    useProduct(QString(), QString());
+    EXPECT_TRUE(Settings().clean());
+    EXPECT_FALSE(Settings().isVersionMapped(QStringLiteral("Q"), QStringLiteral("1")));
+}
+
+TEST_F(SettingsStore, UpdateMessageAndIgnoreState)
+{
+    Vellora::Update update;
+    update.setCode(QStringLiteral("U1"));
+    update.setType(2);
+    Settings().setUpdate(update, QStringLiteral("/tmp/pkg.run"), -1000);
+    Settings settings;
+    const QString base = Config::Instance()->getKeyHashed() + QStringLiteral("/Update/U1/");
+    EXPECT_EQ(settings.value(base + "Result").toInt(), -1000);
+    EXPECT_EQ(settings.value(base + "Type").toInt(), 2);
+    EXPECT_EQ(settings.getCachedFile(QStringLiteral("U1")), QStringLiteral("/tmp/pkg.run"));
+    EXPECT_TRUE(settings.getCachedFile(QStringLiteral("U2")).isEmpty());
+
+    EXPECT_FALSE(settings.isUpdateIgnored(QStringLiteral("U1")));
+    settings.setIgnoreUpdate(QStringLiteral("U1"), true);
+    EXPECT_TRUE(settings.isUpdateIgnored(QStringLiteral("U1")));
+
+    Vellora::Message message;
+    message.setCode(QStringLiteral("M1"));
+    settings.setMessage(message, true);
+    EXPECT_FALSE(settings.messageShownAndLoaded(QStringLiteral("M1")));
+    settings.setMessage(message, true, true);
+    EXPECT_TRUE(settings.messageShownAndLoaded(QStringLiteral("M1")));
+    settings.setMessage(message, false, true);
+    EXPECT_FALSE(settings.messageShownAndLoaded(QStringLiteral("M1")));
+}
+
+TEST_F(SettingsStore, DownloadPathDefaultsToTheTemporaryDirectory)
+{
+    EXPECT_EQ(Settings().getDownloadPath(), QDir::tempPath());
+    Settings().setValue(Config::Instance()->getKeyHashed() + QStringLiteral("/DownloadPath"), QStringLiteral("/srv/dl"));
+    EXPECT_EQ(Settings().getDownloadPath(), QStringLiteral("/srv/dl"));
+}
+
+TEST_F(SettingsStore, TwoKeysKeepTheirStateApart)
+{
+    useProduct(QStringLiteral("P"), QStringLiteral("1.0"));
+    ASSERT_TRUE(Settings().registerVersion());
+    Settings().setIgnoreUpdate(QStringLiteral("U"), true);
+    Settings().setCurrentClientDir(QStringLiteral("/opt/a"));
+
+    useKey(QStringLiteral("key-B"));
+    Settings().getRegisteredVersion();
+    EXPECT_TRUE(Config::Instance()->configurations().isEmpty());
+    EXPECT_FALSE(Settings().isUpdateIgnored(QStringLiteral("U")));
+    EXPECT_TRUE(Settings().getCurrentClientDir().isEmpty());
+
+    useKey(QStringLiteral("key-A"));
+    EXPECT_EQ(Settings().getCurrentClientDir(), QStringLiteral("/opt/a"));
+}
+
+}  // namespace
