@@ -16,6 +16,8 @@ public:
 
     void setIconUrl(const QString& url) { m_iconUrl = url; }
     QString getIconUrl() const { return m_iconUrl; }
+    // Where the downloaded icon is kept.
+    QString getLocalIcon() const;
 
 private:
     QString m_name;

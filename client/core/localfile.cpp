@@ -1,0 +1,45 @@
+#include "localfile.h"
+
+#include "config.h"
+#include "privatedirectory.h"
+#include "product.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Vellora {
+
+QString LocalFile::getDownloadPath()
+{
+    const QString productFolder = Settings().getDownloadPath() + QDir::separator() + QStringLiteral("Vellora");
+    makePrivateDirectory(productFolder);
+    const QString accountFolder = productFolder + QDir::separator() + Config::Instance()->getKeyHashed();
+    makePrivateDirectory(accountFolder);
+    return QDir::toNativeSeparators(accountFolder);
+}
+
+QString LocalFile::getDownloadLocation(const QString& url)
+{
+    return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + fileNameOf(url));
+}
+
+QString LocalFile::getCachePath()
+{
+    return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + QStringLiteral("cache"));
+}
+
+QString LocalFile::fileNameOf(const QString& url)
+{
+    const QString name = QFileInfo(url).fileName().section(QLatin1Char('?'), 0, 0);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
+QString Product::getLocalIcon() const
+{
+    return LocalFile::getDownloadLocation(m_iconUrl);
+}
+
+}  // namespace Vellora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace Vellora {
+
+// Where the client keeps what it fetches for one account:
+// <download path>/Vellora/<hashed API key>/. Worked out afresh on every call.
+class LocalFile
+{
+public:
+    LocalFile() = delete;
+
+    // The account's download directory, made (0700) when missing.
+    static QString getDownloadPath();
+    // The local file of a link: the download directory and the link's file name.
+    static QString getDownloadLocation(const QString& url);
+    // The prefix of the HTML views' cache files in the download directory.
+    static QString getCachePath();
+
+    // The name a link's file is saved under: the text after its last "/", cut
+    // at the first "?", neither decoded nor encoded. "." and ".." give an empty
+    // name, so that a link cannot name a directory.
+    static QString fileNameOf(const QString& url);
+};
+
+}  // namespace Vellora

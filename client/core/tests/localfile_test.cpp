@@ -1,0 +1,140 @@
+#include "config.h"
+#include "localfile.h"
+#include "privatedirectory.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+using Vellora::Config;
+using Vellora::LocalFile;
+
+namespace {
+
+class DownloadPaths : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Vellora::Settings().clear();
+        Config::Instance()->setKey(QStringLiteral("paths-key"));
+    }
+
+    static QString accountDirectory(const QString& downloadPath)
+    {
+        return downloadPath + QStringLiteral("/Vellora/") + Config::Instance()->getKeyHashed();
+    }
+
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat status {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 07777;
+    }
+};
+
+TEST_F(DownloadPaths, DefaultDirectoryIsMadePrivateInTheTemporaryDirectory)
+{
+    const QString expected = accountDirectory(QDir::tempPath());
+    EXPECT_EQ(LocalFile::getDownloadPath(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(modeOf(expected), 0700u);
+    EXPECT_EQ(modeOf(QDir::tempPath() + QStringLiteral("/Vellora")), 0700u);
+    EXPECT_TRUE(Vellora::isPrivateDirectory(expected));
+}
+
+TEST_F(DownloadPaths, AStoredPathThatDoesNotExistIsReturnedButNotMade)
+{
+    QTemporaryDir root;
+    const QString missing = root.path() + QStringLiteral("/not/there");
+    Vellora::Settings().setDownloadPath(missing);
+    EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(DownloadPaths, FileNamesOfLinks)
+{
+    const struct
+    {
+        const char* link;
+        const char* name;
+    } cases[] = {
+        {"https://dl.example/files/setup.run", "setup.run"},
+        {"https://dl.example/files/setup.run?token=1", "setup.run"},
+        {"https://dl.example/get?f=a/b.zip", "b.zip"},
+        {"https://dl.example/files/", ""},
+        {"https://dl.example/my%20setup.run", "my%20setup.run"},
+        {"https://dl.example/my setup.run", "my setup.run"},
+        {"https://dl.example/pkg.run#part", "pkg.run#part"},
+        {"https://dl.example/files/..", ""},
+        {"https://dl.example/files/.", ""},
+        {"https://dl.example/..?x=1", ""},
+        {"https://dl.example/...", "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalFile::fileNameOf(QString::fromLatin1(c.link)), QString::fromLatin1(c.name)) << c.link;
+
+    const QString directory = LocalFile::getDownloadPath();
+    EXPECT_EQ(LocalFile::getDownloadLocation(QStringLiteral("https://dl.example/a/setup.run?x=1")),
+              directory + QStringLiteral("/setup.run"));
+    EXPECT_EQ(LocalFile::getDownloadLocation(QStringLiteral("https://dl.example/a/")), directory + QStringLiteral("/"));
+    EXPECT_EQ(LocalFile::getDownloadLocation(QStringLiteral("https://dl.example/..")), directory + QStringLiteral("/"));
+}
+
+TEST_F(DownloadPaths, CachePathAndIconLiveInTheDownloadDirectory)
+{
+    const QString directory = LocalFile::getDownloadPath();
+    EXPECT_EQ(LocalFile::getCachePath(), directory + QStringLiteral("/cache"));
+    EXPECT_FALSE(QFileInfo::exists(LocalFile::getCachePath()));
+
+    Vellora::Product product;
+    product.setIconUrl(QStringLiteral("https://img.example/p/icon.png?v=2"));
+    EXPECT_EQ(product.getLocalIcon(), directory + QStringLiteral("/icon.png"));
+}
+
+TEST_F(DownloadPaths, TwoKeysHaveDisjointDirectoriesUnderOneProductFolder)
+{
+    const QString first = LocalFile::getDownloadPath();
+    Config::Instance()->setKey(QStringLiteral("other-key"));
+    const QString second = LocalFile::getDownloadPath();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(first).path(), QFileInfo(second).path());
+}
+
+TEST(PrivateDirectory, RejectsWhatOthersCouldUse)
+{
+    QTemporaryDir root;
+    const QString own = root.path() + QStringLiteral("/own");
+    Vellora::makePrivateDirectory(own);
+    EXPECT_TRUE(Vellora::isPrivateDirectory(own));
+
+    QString reason;
+    const QString link = root.path() + QStringLiteral("/link");
+    ASSERT_EQ(::symlink(QFile::encodeName(own).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_FALSE(Vellora::isPrivateDirectory(link, &reason));
+    EXPECT_EQ(reason, QStringLiteral("not a directory"));
+
+    const QString open = root.path() + QStringLiteral("/open");
+    Vellora::makePrivateDirectory(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    EXPECT_FALSE(Vellora::isPrivateDirectory(open, &reason));
+    EXPECT_EQ(reason, QStringLiteral("writable by others"));
+
+    EXPECT_FALSE(Vellora::isPrivateDirectory(root.path() + QStringLiteral("/missing"), &reason));
+
+    // Owned by someone else: only root can make one here.
+    if (::geteuid() == 0) {
+        const QString foreign = root.path() + QStringLiteral("/foreign");
+        Vellora::makePrivateDirectory(foreign);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(Vellora::isPrivateDirectory(foreign, &reason));
+        EXPECT_EQ(reason, QStringLiteral("owned by another user"));
+    }
+}
+
+}  // namespace
