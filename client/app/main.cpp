@@ -1,4 +1,5 @@
 #include "buildconfig.h"
+#include "checksumutility.h"
 #include "commandline.h"
 #include "config.h"
 #include "limittimer.h"
@@ -67,6 +68,9 @@ int main(int argc, char* argv[])
 {
     // Child processes inherit the rule too.
     qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false");
+
+    if (isChecksumUtility(argc, argv))
+        return runChecksumUtility(argc, argv);
 
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);

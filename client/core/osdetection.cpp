@@ -1,0 +1,119 @@
+#include "osdetection.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStringList>
+#include <QTextStream>
+
+namespace Vellora {
+namespace {
+
+struct ProgramOutput
+{
+    bool succeeded = false;  // started, ended normally, exit code 0
+    QByteArray standardOutput;
+};
+
+// Runs the program to its end, with no time limit.
+ProgramOutput runProgram(const SystemSources& sources, const QString& argument)
+{
+    QProcess process;
+    process.setProcessEnvironment(sources.environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(sources.unameProgram, {argument});
+    ProgramOutput output;
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
+        return output;
+    output.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    output.standardOutput = process.readAllStandardOutput();
+    return output;
+}
+
+// The value of the first line of the file that holds key anywhere and an "=":
+// the text between its first and second "=", blanks simplified, double quotes
+// removed. Null when the file cannot be read or has no such line.
+QString releaseValue(const QString& fileName, const QString& key)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QString line;
+    while (stream.readLineInto(&line)) {
+        if (!line.contains(key) || !line.contains(QLatin1Char('=')))
+            continue;
+        const QString value = line.section(QLatin1Char('='), 1, 1).simplified().remove(QLatin1Char('"'));
+        return value.isNull() ? QStringLiteral("") : value;
+    }
+    return QString();
+}
+
+QString desktopSession(const QProcessEnvironment& environment)
+{
+    return environment.value(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("unknown"));
+}
+
+// "Linux <major>.<minor> (<desktop>)" from "uname -r"; the second piece keeps
+// whatever follows it up to the next dot, a line end included.
+QString kernelDescription(const SystemSources& sources)
+{
+    const QString desktop = desktopSession(sources.environment);
+    const ProgramOutput release = runProgram(sources, QStringLiteral("-r"));
+    if (!release.succeeded)
+        return QStringLiteral("Linux (%1)").arg(desktop);
+    const QStringList pieces = QString::fromLocal8Bit(release.standardOutput).split(QLatin1Char('.'));
+    QString version = pieces.first();
+    if (pieces.size() > 1)
+        version += QLatin1Char('.') + pieces.at(1);
+    return QStringLiteral("Linux %1 (%2)").arg(version, desktop);
+}
+
+}  // namespace
+
+QString OSDetection::getOS()
+{
+    return getLinuxVersion();
+}
+
+QString OSDetection::getLinuxVersion(const SystemSources& sources)
+{
+    const QString lsbDescription = releaseValue(sources.lsbReleaseFile, QStringLiteral("DISTRIB_DESCRIPTION"));
+    if (!lsbDescription.isNull())
+        return lsbDescription;
+    const QString prettyName = releaseValue(sources.osReleaseFile, QStringLiteral("PRETTY_NAME"));
+    if (!prettyName.isNull())
+        return prettyName;
+    return kernelDescription(sources);
+}
+
+QString OSDetection::getArch(const SystemSources& sources)
+{
+    const ProgramOutput machine = runProgram(sources, QStringLiteral("-m"));
+    if (!machine.succeeded)
+        return QStringLiteral("unknown");
+    // Up to the first NUL byte, as a C string would end.
+    return QString::fromLocal8Bit(machine.standardOutput.constData());
+}
+
+QString OSDetection::getWindowsVersion()
+{
+    return QStringLiteral("Unknown Windows");
+}
+
+QString OSDetection::getMacVersion(const SystemSources& sources)
+{
+    const QSettings systemVersion(sources.macVersionFile, QSettings::NativeFormat);
+    const QString version = systemVersion.value(QStringLiteral("ProductVersion"), QStringLiteral("Unknown Mac")).toString();
+    if (version == QLatin1String("Unknown Mac") || version == QLatin1String("unknown"))
+        return version;
+    return QStringLiteral("Mac OSX ") + version;
+}
+
+QString OSDetection::getOthersVersion()
+{
+    return QStringLiteral("Unsupported OS");
+}
+
+}  // namespace Vellora

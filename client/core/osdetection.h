@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace Vellora {
+
+// Where the system description comes from. The defaults are the real sources;
+// tests point them at files and programs of their own.
+struct SystemSources
+{
+    QString lsbReleaseFile = QStringLiteral("/etc/lsb-release");
+    QString osReleaseFile = QStringLiteral("/etc/os-release");
+    QString macVersionFile = QStringLiteral("/System/Library/CoreServices/SystemVersion.plist");
+    QString unameProgram = QStringLiteral("uname");  // found through the search path
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+// Tells the update server and the install commands which system the client
+// runs on. Nothing is cached: every call reads the files and runs uname again.
+class OSDetection
+{
+public:
+    static QString getOS();
+    // The distribution's description from the release files, else the kernel
+    // release and the desktop session.
+    static QString getLinuxVersion(const SystemSources& sources = SystemSources());
+    // Output of "uname -m" as printed, line feed included; "unknown" when it fails.
+    static QString getArch(const SystemSources& sources = SystemSources());
+    static QString getWindowsVersion();
+    static QString getMacVersion(const SystemSources& sources = SystemSources());
+    static QString getOthersVersion();
+};
+
+}  // namespace Vellora

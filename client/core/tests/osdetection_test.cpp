@@ -1,0 +1,205 @@
+// The system description, fed from release files and a stand-in uname.
+#include "osdetection.h"
+
+#include "casename.h"
+#include "programrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using Vellora::OSDetection;
+using Vellora::SystemSources;
+
+namespace {
+
+// What the stand-in uname prints and ends with.
+struct Uname
+{
+    bool present;
+    QByteArray output;
+    int exitCode;
+};
+
+const Uname kNoUname = {false, QByteArray(), 0};
+
+Uname prints(const QByteArray& output, int exitCode = 0)
+{
+    return {true, output, exitCode};
+}
+
+struct LinuxVersionCase
+{
+    const char* name;
+    const char* lsbRelease;  // null: no such file
+    const char* osRelease;
+    Uname release;
+    const char* desktopSession;  // null: not set
+    const char* expected;
+};
+
+void PrintTo(const LinuxVersionCase& c, std::ostream* os) { *os << c.name; }
+
+const char kUbuntuOsRelease[] = "NAME=\"Ubuntu\"\nPRETTY_NAME=\"Ubuntu 18.04.1 LTS\"\nID=ubuntu\n";
+
+const LinuxVersionCase kLinuxVersionCases[] = {
+    {"description in double quotes", "DISTRIB_ID=Ubuntu\nDISTRIB_DESCRIPTION=\"Ubuntu 18.04.1 LTS\"\n", nullptr, kNoUname,
+     nullptr, "Ubuntu 18.04.1 LTS"},
+    {"empty description still wins over os-release", "DISTRIB_DESCRIPTION=\"\"\n", kUbuntuOsRelease, kNoUname, nullptr,
+     ""},
+    {"single quotes stay", "DISTRIB_DESCRIPTION='Debian 12'\n", nullptr, kNoUname, nullptr, "'Debian 12'"},
+    {"value cut at its own equals sign", "DISTRIB_DESCRIPTION=\"a=b c\"\n", nullptr, kNoUname, nullptr, "a"},
+    {"blanks simplified", "DISTRIB_DESCRIPTION=   \"Linux   Mint \t 21\"  \n", nullptr, kNoUname, nullptr,
+     "Linux Mint 21"},
+    {"key anywhere in the line, first line wins",
+     "# DISTRIB_DESCRIPTION=\"Old\"\nDISTRIB_DESCRIPTION=\"New\"\n", nullptr, kNoUname, nullptr, "Old"},
+    {"line naming the key without equals sign is passed over",
+     "# DISTRIB_DESCRIPTION follows\nDISTRIB_DESCRIPTION=\"New\"\n", nullptr, kNoUname, nullptr, "New"},
+    {"key is case sensitive", "distrib_description=\"lower\"\n", kUbuntuOsRelease, kNoUname, nullptr,
+     "Ubuntu 18.04.1 LTS"},
+    {"lsb-release without the key falls to os-release", "DISTRIB_ID=Ubuntu\n", kUbuntuOsRelease, kNoUname, nullptr,
+     "Ubuntu 18.04.1 LTS"},
+    {"windows line ends", "DISTRIB_DESCRIPTION=\"Crlf OS\"\r\n", nullptr, kNoUname, nullptr, "Crlf OS"},
+    {"neither file: kernel release and desktop", nullptr, nullptr, prints("4.15.0-20-generic\n"), "ubuntu",
+     "Linux 4.15 (ubuntu)"},
+    {"os-release without the key falls to uname", nullptr, "NAME=Debian\n", prints("6.1.0-13-amd64\n"), "gnome",
+     "Linux 6.1 (gnome)"},
+    {"desktop not set", nullptr, nullptr, prints("5.10.0\n"), nullptr, "Linux 5.10 (unknown)"},
+    {"desktop set but empty", nullptr, nullptr, prints("5.10.0\n"), "", "Linux 5.10 ()"},
+    {"two-part release keeps its line feed", nullptr, nullptr, prints("6.1\n"), "kde", "Linux 6.1\n (kde)"},
+    {"release without a dot", nullptr, nullptr, prints("6\n"), "kde", "Linux 6\n (kde)"},
+    {"uname fails", nullptr, nullptr, prints("6.1.0\n", 1), "kde", "Linux (kde)"},
+    // A start failure is a failure, not a successful run that printed nothing.
+    {"uname cannot be started", nullptr, nullptr, kNoUname, "kde", "Linux (kde)"},
+};
+
+// A directory with the files and the stand-in program one case asks for.
+class FakeSystem
+{
+public:
+    FakeSystem()
+    {
+        if (!m_dir.isValid())
+            ADD_FAILURE() << "no temporary directory";
+        m_sources.lsbReleaseFile = m_dir.filePath(QStringLiteral("lsb-release"));
+        m_sources.osReleaseFile = m_dir.filePath(QStringLiteral("os-release"));
+        m_sources.macVersionFile = m_dir.filePath(QStringLiteral("SystemVersion.plist"));
+        m_sources.unameProgram = m_dir.filePath(QStringLiteral("uname"));
+        m_sources.environment.remove(QStringLiteral("DESKTOP_SESSION"));
+    }
+
+    void writeFile(const QString& path, const char* contents)
+    {
+        if (!contents)
+            return;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    // A shell script that prints the bytes given, octal-escaped, for -r or -m.
+    void writeUname(const char* argument, const Uname& uname)
+    {
+        if (!uname.present)
+            return;
+        QByteArray format;
+        for (const char byte : uname.output)
+            format += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
+        QFile script(m_sources.unameProgram);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n[ \"$1\" = " + QByteArray(argument) + " ] || exit 99\nprintf '" + format + "'\nexit " +
+                     QByteArray::number(uname.exitCode) + "\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void setDesktopSession(const char* value)
+    {
+        if (value)
+            m_sources.environment.insert(QStringLiteral("DESKTOP_SESSION"), QString::fromUtf8(value));
+    }
+
+    const SystemSources& sources() const { return m_sources; }
+
+private:
+    QTemporaryDir m_dir;
+    SystemSources m_sources;
+};
+
+class LinuxVersion : public testing::TestWithParam<LinuxVersionCase>
+{
+};
+
+TEST_P(LinuxVersion, DescribesTheSystem)
+{
+    const LinuxVersionCase& c = GetParam();
+    FakeSystem system;
+    system.writeFile(system.sources().lsbReleaseFile, c.lsbRelease);
+    system.writeFile(system.sources().osReleaseFile, c.osRelease);
+    system.writeUname("-r", c.release);
+    system.setDesktopSession(c.desktopSession);
+    EXPECT_EQ(OSDetection::getLinuxVersion(system.sources()), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxVersion, testing::ValuesIn(kLinuxVersionCases), CaseNameOf());
+
+struct ArchCase
+{
+    const char* name;
+    Uname machine;
+    QString expected;
+};
+
+void PrintTo(const ArchCase& c, std::ostream* os) { *os << c.name; }
+
+const ArchCase kArchCases[] = {
+    {"output kept with its line feed", prints("x86_64\n"), QStringLiteral("x86_64\n")},
+    {"output ends at a NUL byte", prints(QByteArray("arm\0tail", 8)), QStringLiteral("arm")},
+    {"empty output", prints(""), QString()},
+    {"uname fails", prints("x86_64\n", 2), QStringLiteral("unknown")},
+    // A start failure is a failure, not a successful run that printed nothing.
+    {"uname cannot be started", kNoUname, QStringLiteral("unknown")},
+};
+
+class Arch : public testing::TestWithParam<ArchCase>
+{
+};
+
+TEST_P(Arch, IsWhatUnamePrints)
+{
+    FakeSystem system;
+    system.writeUname("-m", GetParam().machine);
+    EXPECT_EQ(OSDetection::getArch(system.sources()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Arch, testing::ValuesIn(kArchCases), CaseNameOf());
+
+TEST(RealSystem, ArchIsTheOutputOfUnameM)
+{
+    const ProgramResult uname = runProgram(QStringLiteral("uname"), {QStringLiteral("-m")},
+                                           QProcessEnvironment::systemEnvironment(), QDir::currentPath());
+    ASSERT_EQ(uname.exitCode, 0);
+    EXPECT_EQ(OSDetection::getArch(), QString::fromLocal8Bit(uname.standardOutput));
+    EXPECT_FALSE(OSDetection::getOS().isEmpty());
+}
+
+TEST(MacVersion, ComesFromTheSystemVersionFile)
+{
+    const struct
+    {
+        const char* contents;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "Unknown Mac"},
+        {"ProductVersion=10.13.6\n", "Mac OSX 10.13.6"},
+        {"ProductVersion=unknown\n", "unknown"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem system;
+        system.writeFile(system.sources().macVersionFile, c.contents);
+        EXPECT_EQ(OSDetection::getMacVersion(system.sources()), QString::fromLatin1(c.expected)) << c.expected;
+    }
+}
+
+}  // namespace
