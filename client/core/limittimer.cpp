@@ -1,5 +1,7 @@
 #include "limittimer.h"
 
+#include "checkedconnect.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -22,8 +24,7 @@ LimitTimer* LimitTimer::Instance()
 
 LimitTimer::LimitTimer()
 {
-    if (!connect(this, SIGNAL(timeout()), this, SLOT(exit())))
-        qFatal("LimitTimer: cannot connect its own timeout");
+    checkConnected(connect(this, SIGNAL(timeout()), this, SLOT(exit())), "LimitTimer::timeout");
 }
 
 int LimitTimer::toMilliseconds(int seconds)

@@ -1,0 +1,267 @@
+#include "downloader.h"
+
+#include "checkedconnect.h"
+#include "localfile.h"
+#include "logging.h"
+#include "logredaction.h"
+#include "packagefile.h"
+#include "privatedirectory.h"
+#include "security.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkConfigurationManager>
+#include <QNetworkRequest>
+
+namespace Vellora {
+
+namespace {
+
+constexpr qint64 kChunkSize = 1024 * 1024;
+constexpr int kConnectionLost = 118;
+
+// The user name and password of a link, decoded once more, as literal text.
+QUrl withUserInfoDecodedAgain(QUrl url)
+{
+    if (url.userInfo().isEmpty())
+        return url;
+    auto decodedAgain = [](const QString& part) {
+        return QUrl::fromEncoded(part.toLatin1(), QUrl::TolerantMode).toString();
+    };
+    url.setUserName(decodedAgain(url.userName(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    if (!url.password(QUrl::FullyDecoded).isEmpty())
+        url.setPassword(decodedAgain(url.password(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    return url;
+}
+
+// Replies without an HTTP status (other schemes) pass; HTTP ones only with 2xx.
+bool hasSuccessStatus(const QNetworkReply* reply, int* status)
+{
+    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    *status = code.toInt();
+    return !code.isValid() || (*status >= 200 && *status <= 299);
+}
+
+QString errorForLog(const QNetworkReply* reply)
+{
+    return errorTextForLog(reply->errorString(), reply->url(), urlForLog(reply->url()));
+}
+
+// The download directory and the product folder above it must be ours alone.
+bool downloadDirectoryIsPrivate(QString* reason)
+{
+    const QString directory = LocalFile::getDownloadPath();
+    const QString productFolder = QFileInfo(directory).path();
+    for (const QString& path : {productFolder, directory}) {
+        if (!isPrivateDirectory(path, reason)) {
+            *reason = path + QStringLiteral(": ") + *reason;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Downloader::Downloader()
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    manager.setConfiguration(QNetworkConfigurationManager().defaultConfiguration());
+    QT_WARNING_POP
+    checkConnected(connect(&manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(downloadFinished(QNetworkReply*))),
+                   "Downloader finished");
+    checkConnected(connect(&manager, SIGNAL(finished(QNetworkReply*)), this,
+                           SLOT(downloadFileFinished(QNetworkReply*))),
+                   "Downloader file finished");
+    checkConnected(connect(&manager, SIGNAL(sslErrors(QNetworkReply*,QList<QSslError>)), this,
+                           SLOT(onSslError(QNetworkReply*,QList<QSslError>))),
+                   "Downloader sslErrors");
+    checkConnected(connect(&manager, SIGNAL(networkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility)),
+                           this, SLOT(onNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility))),
+                   "Downloader networkAccessibleChanged");
+}
+
+Downloader::~Downloader() = default;
+
+bool Downloader::reuseCachedFile(const Update& update)
+{
+    const QString cached = Settings().getCachedFile(update.getCode());
+    if (cached.isEmpty() || !QFile::exists(cached))
+        return false;
+    if (!update.getChecksum().isEmpty()
+        && !Security::validateChecksum(cached, update.getChecksum(), update.getChecksumAlg()))
+        QFile::remove(cached);
+    return QFile::exists(cached);
+}
+
+QNetworkReply* Downloader::doDownload(const QUrl& url, const Update& update)
+{
+    if (reuseCachedFile(update)) {
+        emit done(update, QNetworkReply::NoError, QString());
+        return nullptr;
+    }
+    QNetworkReply* reply = manager.get(QNetworkRequest(withUserInfoDecodedAgain(url)));
+    checkConnected(connect(reply, SIGNAL(downloadProgress(qint64,qint64)), this,
+                           SIGNAL(downloadProgress(qint64,qint64))),
+                   "Downloader progress");
+    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(packageDataArrived())), "Downloader readyRead");
+    PackageDownload& download = downloads[reply];
+    download.update = update;
+    download.target = LocalFile::getDownloadLocation(url.toString(QUrl::FullyEncoded));
+    return reply;
+}
+
+void Downloader::doDownload(const QUrl& url, const QString& name)
+{
+    files.insert(manager.get(QNetworkRequest(url)), name);
+}
+
+void Downloader::cancel()
+{
+    QList<QNetworkReply*> running;
+    for (const auto& entry : downloads)
+        running << entry.first;
+    for (QNetworkReply* reply : running)
+        reply->abort();
+}
+
+bool Downloader::isDownloading()
+{
+    return !downloads.empty();
+}
+
+void Downloader::packageDataArrived()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    const auto entry = downloads.find(reply);
+    if (entry == downloads.end())
+        return;
+    saveChunk(entry->second, reply);
+}
+
+// Takes what the reply holds now; false once the body cannot be kept.
+bool Downloader::saveChunk(PackageDownload& download, QNetworkReply* reply)
+{
+    int status = 0;
+    if (!download.failure.isEmpty() || !hasSuccessStatus(reply, &status)) {
+        reply->readAll();  // not kept: the download fails when it ends
+        return false;
+    }
+    if (!download.file) {
+        QString reason;
+        if (!downloadDirectoryIsPrivate(&reason)) {
+            download.failure = QStringLiteral("Unsafe download directory ") + reason;
+            Logging() << "Could not open " << download.target << " for writing: " << download.failure;
+            reply->readAll();
+            return false;
+        }
+        download.file = std::make_unique<PackageFile>(download.target);
+        if (!download.file->open()) {
+            download.failure = download.file->errorString();
+            Logging() << "Could not open " << download.target << " for writing: " << download.failure;
+            reply->readAll();
+            return false;
+        }
+    }
+    while (reply->bytesAvailable() > 0) {
+        if (!download.file->write(reply->read(kChunkSize))) {
+            download.failure = download.file->errorString();
+            Logging() << "File operation failed for " << download.target << ": " << download.failure;
+            download.file->discard();
+            reply->readAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Downloader::saveToDisk(PackageDownload& download, QNetworkReply* reply)
+{
+    if (!saveChunk(download, reply))
+        return false;
+    if (!download.file->commit()) {
+        download.failure = download.file->errorString();
+        Logging() << "File operation failed for " << download.target << ": " << download.failure;
+        return false;
+    }
+    Settings().setCachedFile(download.update.getCode(), download.target);
+    return true;
+}
+
+void Downloader::downloadFinished(QNetworkReply* reply)
+{
+    const auto entry = downloads.find(reply);
+    if (entry == downloads.end())
+        return;
+    PackageDownload download = std::move(entry->second);
+    downloads.erase(entry);
+
+    QNetworkReply::NetworkError error = reply->error();
+    QString errorText = reply->errorString();
+    int status = 0;
+    if (error != QNetworkReply::NoError) {
+        Logging() << "Download of " << urlForLog(reply->url()) << " failed: " << errorForLog(reply);
+        errorText = errorForLog(reply);
+    } else if (!hasSuccessStatus(reply, &status)) {
+        error = QNetworkReply::UnknownContentError;
+        errorText = QStringLiteral("The server replied with HTTP status %1").arg(status);
+        Logging() << "Download of " << urlForLog(reply->url()) << " failed: " << errorText;
+    } else if (!saveToDisk(download, reply)) {
+        error = QNetworkReply::UnknownContentError;
+        errorText = download.failure;
+    } else if (!download.update.getChecksum().isEmpty()
+               && !Security::validateChecksum(download.target, download.update.getChecksum(),
+                                              download.update.getChecksumAlg())) {
+        errorText = tr("Invalid checksum. Try again later, or check your internet connection.");
+        QFile::remove(download.target);
+        error = QNetworkReply::UnknownContentError;
+    }
+    if (error != QNetworkReply::NoError && download.file)
+        download.file->discard();
+
+    if (downloads.empty())
+        emit done(download.update, error, errorText);
+    reply->deleteLater();
+}
+
+void Downloader::downloadFileFinished(QNetworkReply* reply)
+{
+    if (!files.contains(reply))
+        return;
+    const QString name = files.take(reply);
+    if (reply->error() != QNetworkReply::NoError)
+        Logging() << name << " failed: " << errorForLog(reply);
+    else
+        emit done(reply->readAll(), name);
+    reply->deleteLater();
+}
+
+void Downloader::onSslError(QNetworkReply* reply, QList<QSslError> errors)
+{
+    for (const QSslError& sslError : errors) {
+        if (sslError.error() != QSslError::NoError)
+            Logging() << sslError.errorString();
+    }
+    // Only the harmless kind is ignored: the request still fails.
+    reply->ignoreSslErrors({QSslError(QSslError::NoError)});
+}
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+void Downloader::onNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility status)
+{
+    if (status != QNetworkAccessManager::NotAccessible)
+        return;
+    Logging() << "Connection lost. Download aborted.";
+    cancel();
+    QCoreApplication::exit(kConnectionLost);
+}
+
+}  // namespace Vellora
+
+// Compiled here, where the reachability type may be named.
+#include "moc_downloader.cpp"
+QT_WARNING_POP
