@@ -99,7 +99,7 @@ QByteArray flipLastDigit(QByteArray hex)
     return hex;
 }
 
-enum class Key { CompiledIn, BuildKeyFile, OtherKeyFile, TextFile, PublicKeyDer, PrivateKeyPem, MissingFile };
+enum class Key { CompiledIn, BuildKeyFile, OtherKeyFile, TextFile, PublicKeyDer, PrivateKeyPem, EndlessFile, MissingFile };
 
 struct SignatureCase
 {
@@ -138,6 +138,7 @@ const SignatureCase kSignatureCases[] = {
     {"key file that is not PEM", Key::TextFile, "sha512", unchanged, unchanged, false},
     {"key file holding DER", Key::PublicKeyDer, "sha512", unchanged, unchanged, false},
     {"private key file", Key::PrivateKeyPem, "sha512", unchanged, unchanged, false},
+    {"endless key file", Key::EndlessFile, "sha512", unchanged, unchanged, false},
     {"missing key file", Key::MissingFile, "sha512", unchanged, unchanged, false},
 };
 
@@ -168,6 +169,8 @@ protected:
         }
         case Key::PrivateKeyPem:
             return kBuildPrivateKey;
+        case Key::EndlessFile:
+            return QStringLiteral("/dev/zero");
         case Key::MissingFile:
             return m_files.path(QStringLiteral("missing.pem"));
         }
