@@ -7,6 +7,7 @@
 #include "parameterchecks.h"
 #include "settings.h"
 #include "usage.h"
+#include "vellora_service.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -42,8 +43,9 @@ int generateParameterFile(const Vellora::Config& config, const QString& fileName
 }
 
 // The modes that only act on the settings store; -1 for every other mode.
-int serveSettingsMode(const QString& mode, Vellora::Settings& settings)
+int serveSettingsMode(const QString& mode)
 {
+    Vellora::Settings settings;
     bool done = false;
     if (mode == QLatin1String("-register"))
         done = settings.registerVersion();
@@ -100,11 +102,10 @@ int main(int argc, char* argv[])
         return generateParameterFile(*config, parameterFile);
 
     const QString mode = settleMode(walk.modeWord, *config);
-    Vellora::Settings settings;
-    if (const int code = serveSettingsMode(mode, settings); code >= 0)
+    if (const int code = serveSettingsMode(mode); code >= 0)
         return code;
     if (!walk.relaunchedCopy)
-        settings.setCurrentClientDir(QCoreApplication::applicationDirPath());
+        Vellora::Settings().setCurrentClientDir(QCoreApplication::applicationDirPath());
 
     if (lacksProductVersion(mode, *config))
         return kWrongParameter;
@@ -112,14 +113,21 @@ int main(int argc, char* argv[])
     const bool readsRegistered = mode == QLatin1String("-manager")
                                  || (mode == QLatin1String("-check") && !config->isSingleMode());
     if (readsRegistered && !asksAboutOneProductVersion(*config)) {
-        settings.getRegisteredVersion();
+        Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";
             return kNothingRegistered;
         }
     }
 
-    // The update check joins here once the update-server client is built.
+    // Until the run driver and its dialogs are built, every check that
+    // completes ends the way a silent -check run does: with its result.
+    Vellora::Service service;
+    QObject::connect(&service, &Vellora::Service::done, [&service] { QCoreApplication::exit(service.returnCode()); });
+    QObject::connect(&service, &Vellora::Service::doneManager,
+                     [&service] { QCoreApplication::exit(service.returnCodeManager()); });
+
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
+    service.checkForUpdates();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "message.h"
 #include "product.h"
 #include "productversion.h"
+#include "storelock.h"
 #include "update.h"
 
 #include <QSettings>
@@ -14,9 +15,9 @@ class Config;
 
 // The client's per-user memory between runs. Everything but the installation
 // id lives under the hashed API key, so different accounts stay apart. Made on
-// the stack where state is read or written; changes reach the store at the
-// latest when the object goes.
-class Settings : public QSettings
+// the stack where state is read or written, and let go soon: changes reach
+// the store when the object goes, and other processes wait for it meanwhile.
+class Settings : private StoreLock, public QSettings
 {
 public:
     Settings();

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QTcpServer>
 
 #include <vector>
 
@@ -192,9 +193,12 @@ TEST_F(VeclientRun, TheClientDirectoryIsRecordedUnlessRelaunched)
 
 TEST_F(VeclientRun, TheWatchdogEndsAHangingRunWith113)
 {
-    EXPECT_EQ(run({"-k", "K11", "-vc", "1", "-check", "-to", "0"}).exitCode, 113);
-    EXPECT_EQ(run({"-k", "K11", "-vc", "1", "-check", "-to", "nonsense"}).exitCode, 113);
-    EXPECT_EQ(run({"-k", "K11", "-vc", "1", "-check", "-to", "1"}).exitCode, 113);
+    // The kernel completes connections to a listening socket; nobody answers them.
+    QTcpServer silentServer;
+    ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
+    const QString endpoint = QStringLiteral("http://127.0.0.1:%1/api").arg(silentServer.serverPort());
+    for (const char* seconds : {"0", "nonsense", "1"})
+        EXPECT_EQ(run({"-k", "K11", "-vc", "1", "-check", "-url", endpoint, "-to", seconds}).exitCode, 113) << seconds;
 }
 
 }  // namespace

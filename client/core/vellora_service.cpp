@@ -1,0 +1,311 @@
+#include "vellora_service.h"
+
+#include "buildconfig.h"
+#include "checkedconnect.h"
+#include "clientinfo.h"
+#include "downloader.h"
+#include "limittimer.h"
+#include "logging.h"
+#include "logredaction.h"
+#include "osdetection.h"
+#include "security.h"
+#include "settings.h"
+#include "xmlparser.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+namespace Vellora {
+
+namespace {
+
+enum RunCode {
+    kApiError = 111,
+    kUntrustedData = 114,
+    kUnreadableReply = 117,
+    kConnectionFailed = 118,
+};
+
+QString userAgent()
+{
+    return QStringLiteral("Vellora Client %1.%2.%3 (%4)")
+        .arg(ClientInfo::kMajor)
+        .arg(ClientInfo::kMinor)
+        .arg(ClientInfo::kPatch)
+        .arg(Config::Instance()->getOS());
+}
+
+// The text of a body: UTF-8 up to the first NUL byte.
+QString bodyText(const QByteArray& body)
+{
+    const int end = body.indexOf('\0');
+    return QString::fromUtf8(end < 0 ? body : body.left(end));
+}
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+}  // namespace
+
+Service::Service(QObject* parent) : QObject(parent)
+{
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    checkConnected(connect(this, SIGNAL(done()), LimitTimer::Instance(), SLOT(stop())), "Service done");
+    checkConnected(connect(this, SIGNAL(doneManager()), LimitTimer::Instance(), SLOT(stop())),
+                   "Service doneManager");
+}
+
+Service::~Service()
+{
+    if (manager)
+        manager->deleteLater();
+    if (iconDownloader)
+        iconDownloader->deleteLater();
+}
+
+bool Service::checkForUpdates()
+{
+    Config* instance = Config::Instance();
+    lastStatus = -1;
+    if (!instance->isAutoPrxy())
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+    if (!manager) {
+        manager = new QNetworkAccessManager(this);
+        checkConnected(connect(manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestReceived(QNetworkReply*))),
+                       "Service finished");
+        checkConnected(connect(manager, SIGNAL(sslErrors(QNetworkReply*,QList<QSslError>)), this,
+                               SLOT(onSslError(QNetworkReply*,QList<QSslError>))),
+                       "Service sslErrors");
+    }
+    replies.clear();
+    iconsInFlight.clear();
+
+    if (instance->isSingleMode())
+        return checkForUpdates(instance);
+
+    pending = instance->configurations();
+    if (pending.isEmpty()) {
+        completeCheck();  // nothing to ask about
+        return true;
+    }
+    while (!pending.isEmpty())
+        checkForUpdates(pending.takeFirst());
+    return true;
+}
+
+bool Service::checkForUpdates(Config* config)
+{
+    const Config* instance = Config::Instance();
+    QUrl url(QString::fromLatin1(BuildConfig::kApiUrl));
+    const QString host = instance->getHost();
+    if (!host.isEmpty()) {
+        if (host.contains(QLatin1String("http://")))
+            Logging() << "WARNING: Running in HTTP mode";
+        url = QUrl::fromUserInput(host);
+        Logging() << "REQUEST: " << requestUrlForLog(url);
+    }
+    if (!config->isAutoPrxy())
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+
+    Settings settings;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("key"), instance->getKey());
+    if (!instance->getTestKey().isEmpty())
+        query.addQueryItem(QStringLiteral("test"), instance->getTestKey());
+    query.addQueryItem(QStringLiteral("id"), settings.uuid());
+    query.addQueryItem(QStringLiteral("os"), OSDetection::getOS());
+    query.addQueryItem(QStringLiteral("arch"), OSDetection::getArch());
+    query.addQueryItem(QStringLiteral("lang"), instance->getLanguage());
+    query.addQueryItem(QStringLiteral("custom"), instance->getCustomRequestValue());
+    query.addQueryItem(QStringLiteral("ident"), instance->getIdentifier());
+    if (!config->getVersionCode().isEmpty()) {
+        query.addQueryItem(QStringLiteral("versionCode"), settings.getVersionCode(config));
+    } else {
+        query.addQueryItem(QStringLiteral("productCode"), settings.getProductCode(config));
+        query.addQueryItem(QStringLiteral("productVersion"), settings.getProductVersion(config));
+    }
+    url.setQuery(query);
+
+    QNetworkRequest request(url);
+    request.setRawHeader("charset", "utf-8");
+    request.setRawHeader("User-Agent", userAgent().toLatin1());
+    replies.insert(manager->get(request), config);
+    return true;
+}
+
+void Service::requestReceived(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    // A reply to a request that a newer check abandoned has nobody to tell.
+    if (!replies.contains(reply))
+        return;
+    Config* config = replies.value(reply);
+
+    if (reply->error() != QNetworkReply::NoError) {
+        const QString cleanUrl = requestUrlForLog(reply->url());
+        Logging() << "ERROR: " << errorTextForLog(reply->errorString(), reply->url(), cleanUrl);
+        QCoreApplication::exit(kConnectionFailed);
+        return;
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299) {
+        if (!acceptReply(reply, config))
+            return;
+    } else if (status >= 300 && status <= 399) {
+        // Left outstanding: the watchdog ends the run.
+        Logging() << "ERROR: Redirection not supported";
+        return;
+    }
+
+    replies.remove(reply);
+    const Product product = config->product();
+    if (!product.getIconUrl().isEmpty())
+        fetchIcon(product);
+    else
+        completeCheck();
+}
+
+bool Service::acceptReply(QNetworkReply* reply, Config* config)
+{
+    const QByteArray body = reply->readAll();
+    const QByteArray signature = reply->rawHeader("Vellora-signature");
+    const QByteArray checksum = reply->rawHeader("Vellora-checksum");
+    if (signature.isEmpty() || checksum.isEmpty()
+        || !Security::validateChecksumData(body, QString::fromLatin1(checksum))
+        || !Security::verfiySignature(body, signature, QString())) {
+        QCoreApplication::exit(kUntrustedData);
+        return false;
+    }
+
+    auto* parser = new XmlParser(this, config);
+    if (!parser->parse(bodyText(body))) {
+        Logging() << "ERROR: Failed to read update data";
+        QCoreApplication::exit(kUnreadableReply);
+        return false;
+    }
+    lastStatusText = parser->getStatusString();
+    lastStatus = parser->getStatus();
+    Logging() << "Vellora RESULT: " << lastStatusText << "(" << lastStatus << ")";
+    if (lastStatus != 0) {
+        QCoreApplication::exit(kApiError);
+        return false;
+    }
+    return true;
+}
+
+void Service::fetchIcon(const Product& product)
+{
+    if (!iconDownloader) {
+        iconDownloader = new Downloader;
+        checkConnected(connect(iconDownloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)), this,
+                               SLOT(iconDownloadsEnded())),
+                       "Service icon done");
+    }
+    if (iconsInFlight.contains(product.getIconUrl())) {
+        completeCheck();
+        return;
+    }
+    iconsInFlight.insert(product.getIconUrl());
+    Update icon;
+    icon.setCode(product.getCode());
+    iconDownloader->doDownload(QUrl(product.getIconUrl()), icon);
+}
+
+void Service::iconDownloadsEnded()
+{
+    iconsInFlight.clear();
+    completeCheck();
+}
+
+void Service::completeCheck()
+{
+    if (Config::Instance()->isSingleMode()) {
+        emit done();
+        return;
+    }
+    if (replies.isEmpty() && !(iconDownloader && iconDownloader->isDownloading()))
+        emit doneManager();
+}
+
+void Service::onSslError(QNetworkReply* reply, QList<QSslError> errors)
+{
+    for (const QSslError& error : errors) {
+        if (error.error() != QSslError::NoError)
+            Logging() << error.errorString();
+    }
+    // Only the harmless kind is ignored: the request still fails.
+    reply->ignoreSslErrors({QSslError(QSslError::NoError)});
+}
+
+int Service::returnCode(int updates, int messages)
+{
+    return (updates > 0 ? 1 : 0) + (messages > 0 ? 2 : 0);
+}
+
+int Service::returnCode(Config* config)
+{
+    config = config ? config : Config::Instance();
+    Settings settings;
+    int updates = 0;
+    for (const Update& update : config->updates()) {
+        if (!settings.isUpdateIgnored(update.getCode()))
+            ++updates;
+    }
+    int messages = 0;
+    for (const Message& message : config->messages()) {
+        if (!settings.messageShownAndLoaded(message.getCode()))
+            ++messages;
+    }
+    return returnCode(updates, messages);
+}
+
+int Service::returnCodeManager()
+{
+    Settings settings;
+    int updates = 0;
+    for (const Config* config : Config::Instance()->configurations()) {
+        for (const Update& update : config->updates()) {
+            if (!settings.isUpdateIgnored(update.getCode()))
+                ++updates;
+        }
+    }
+    return returnCode(updates, 0);
+}
+
+QString Service::notificationText(Config* config)
+{
+    switch (returnCode(config)) {
+    case 0:
+        return translated("There are no new updates & messages available");
+    case 1:
+        return translated("There are new updates available");
+    case 2:
+        return translated("There are new messages available");
+    case 3:
+        return translated("There are updates and messages available");
+    default:
+        return translated("Undefined state");
+    }
+}
+
+QString Service::notificationTextManager()
+{
+    switch (returnCodeManager()) {
+    case 0:
+    case 2:
+        return translated("There are no new updates & messages available");
+    case 1:
+    case 3:
+        return translated("There are new updates available");
+    default:
+        return translated("Undefined state");
+    }
+}
+
+}  // namespace Vellora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "config.h"
+
+#include <QList>
+#include <QMap>
+#include <QNetworkReply>
+#include <QObject>
+#include <QSet>
+#include <QSslError>
+#include <QString>
+
+class QNetworkAccessManager;
+
+namespace Vellora {
+
+class Downloader;
+
+// Asks the update server what is new for one product version (single mode)
+// or for every registered one (manager mode), vouches for each reply, has it
+// read into its configuration, fetches the product icon and signals the end.
+// A failure ends the run with its run code.
+class Service : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Service(QObject* parent = nullptr);
+    ~Service() override;
+
+    bool checkForUpdates();
+    bool checkForUpdates(Vellora::Config* config);
+
+    // -check results: 0 nothing new, 1 updates, 2 messages, 3 both.
+    int returnCode(Vellora::Config* config = nullptr);
+    int returnCodeManager();
+    int returnCode(int updates, int messages);
+    QString notificationText(Vellora::Config* config = nullptr);
+    QString notificationTextManager();
+
+    int status() { return lastStatus; }
+    QString statusText() const { return lastStatusText; }
+
+signals:
+    void done();
+    void doneManager();
+
+public slots:
+    void requestReceived(QNetworkReply* reply);
+    void onSslError(QNetworkReply* reply, QList<QSslError> errors);
+
+private slots:
+    void iconDownloadsEnded();
+
+private:
+    // Reads a vouched-for reply into its configuration; false when the run ends.
+    bool acceptReply(QNetworkReply* reply, Config* config);
+    void fetchIcon(const Product& product);
+    void completeCheck();
+
+    QNetworkAccessManager* manager = nullptr;
+    Downloader* iconDownloader = nullptr;
+    QMap<QNetworkReply*, Config*> replies;
+    QList<Config*> pending;
+    int lastStatus = -1;
+    QString lastStatusText;
+    QSet<QString> iconsInFlight;  // one request per icon while it is under way
+};
+
+}  // namespace Vellora
