@@ -1,4 +1,4 @@
-"""A throwaway test CA and a server certificate for 127.0.0.1 and localhost.
+"""A throwaway test CA and a server certificate for the server's address.
 
 The CA is reused when the directory already holds one, so several servers of
 one test run can share the CA that the client was told to trust."""
@@ -68,12 +68,15 @@ def _load_or_make_ca(directory):
     return cert, key
 
 
-def make_certificates(directory):
-    """Returns (ca certificate path, server certificate path, server key path)."""
+def make_certificates(directory, address="127.0.0.1"):
+    """Returns (ca certificate path, server certificate path, server key path).
+    The server certificate names localhost, 127.0.0.1 and `address`."""
     os.makedirs(directory, mode=0o700, exist_ok=True)
     ca_cert, ca_key = _load_or_make_ca(directory)
     key = ec.generate_private_key(ec.SECP256R1())
-    names = [x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]
+    addresses = sorted({"127.0.0.1", address})
+    names = [x509.DNSName("localhost")] + [x509.IPAddress(ipaddress.ip_address(a))
+                                           for a in addresses]
     cert = (_builder(_name("127.0.0.1"), ca_cert.subject, key.public_key())
             .add_extension(x509.SubjectAlternativeName(names), critical=False)
             .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)

@@ -18,16 +18,20 @@ REPLY_FAULTS = {"missing-checksum", "empty-checksum", "bad-checksum", "upper-che
 BODY_FAULTS = {"tampered-body"}
 
 
+def _typed(what, value, kind):
+    if not isinstance(value, kind):
+        raise ValueError("%s must be %s" % (what, {dict: "an object", list: "a list"}[kind]))
+    return value
+
+
 def _check_keys(what, data, allowed):
-    if not isinstance(data, dict):
-        raise ValueError("%s must be an object" % what)
-    unknown = set(data) - allowed
+    unknown = set(_typed(what, data, dict)) - allowed
     if unknown:
         raise ValueError("%s has unknown keys: %s" % (what, ", ".join(sorted(unknown))))
 
 
 def _check_behaviour(what, data, faults):
-    unknown = set(data.get("faults", ())) - faults
+    unknown = set(_typed(what + ".faults", data.get("faults", []), list)) - faults
     if unknown:
         raise ValueError("%s has unknown faults: %s" % (what, ", ".join(sorted(unknown))))
     slow = data.get("slow")
@@ -41,24 +45,26 @@ class Scenario:
     def __init__(self, data):
         _check_keys("scenario", data, TOP_KEYS)
         self.data = data
-        self.replies = list(data.get("replies", []))
+        self.replies = _typed("replies", data.get("replies", []), list)
         for i, reply in enumerate(self.replies):
             _check_keys("replies[%d]" % i, reply, REPLY_KEYS)
             _check_behaviour("replies[%d]" % i, reply, REPLY_FAULTS)
+            _typed("replies[%d].match" % i, reply.get("match", {}), dict)
         self.packages = {}
-        for name, spec in data.get("packages", {}).items():
+        for name, spec in _typed("packages", data.get("packages", {}), dict).items():
             _check_keys("packages[%r]" % name, spec, PACKAGE_KEYS)
             _check_behaviour("packages[%r]" % name, spec, BODY_FAULTS)
             self.packages[name] = Package(name, spec)
-        self.icons = dict(data.get("icons", {}))
+        self.icons = _typed("icons", data.get("icons", {}), dict)
         for name, spec in self.icons.items():
             _check_keys("icons[%r]" % name, spec, ICON_KEYS)
             _check_behaviour("icons[%r]" % name, spec, BODY_FAULTS)
         for i, reply in enumerate(self.replies):
-            for update in reply.get("updates", []):
-                if "package" in update and update["package"] not in self.packages:
+            for update in _typed("replies[%d].updates" % i, reply.get("updates", []), list):
+                name = _typed("replies[%d].updates[]" % i, update, dict).get("package")
+                if name is not None and name not in self.packages:
                     raise ValueError("replies[%d] names the unknown package %r"
-                                     % (i, update["package"]))
+                                     % (i, name))
 
     def reply_for(self, query_items):
         """The first reply whose `match` values all equal the request's query

@@ -25,7 +25,8 @@ TLS_HANDSHAKE_TIMEOUT = 30
 class App:
     """State shared by both listeners."""
 
-    def __init__(self, signer, recorder, scenario):
+    def __init__(self, host, signer, recorder, scenario):
+        self.host = host
         self.signer = signer
         self.recorder = recorder
         self.scenario = scenario
@@ -36,7 +37,7 @@ class App:
         self.scenario = Scenario(data)  # one assignment: requests see old or new
 
     def urls(self, listener):
-        urls = {name: "%s://127.0.0.1:%d" % (name, port) for name, port in self.ports.items()}
+        urls = {name: "%s://%s:%d" % (name, self.host, port) for name, port in self.ports.items()}
         urls["base"] = urls[listener]
         return urls
 
@@ -48,7 +49,7 @@ class Listener(ThreadingHTTPServer):
         self.app = app
         self.name = name
         self.tls_context = tls_context
-        super().__init__(("127.0.0.1", port), Handler)
+        super().__init__((app.host, port), Handler)
 
     def finish_request(self, request, client_address):
         if self.tls_context is None:
@@ -76,6 +77,9 @@ def _parse_arguments():
                         help="PEM RSA private key that signs replies and packages")
     parser.add_argument("--scenario", help="JSON scenario file (default: empty scenario)")
     parser.add_argument("--tls-dir", help="test CA and server certificate (default: STATE_DIR/tls)")
+    parser.add_argument("--bind", default="127.0.0.1",
+                        help="IPv4 address to listen on (default 127.0.0.1); another "
+                             "one only for a test network namespace")
     parser.add_argument("--http-port", type=int, default=0)
     parser.add_argument("--https-port", type=int, default=0)
     parser.add_argument("--exit-with-parent", action="store_true",
@@ -99,12 +103,13 @@ def main():
         with open(args.scenario, encoding="utf-8") as f:
             scenario_data = json.load(f)
     ca_path, cert_path, key_path = make_certificates(
-        os.path.abspath(args.tls_dir) if args.tls_dir else os.path.join(args.state_dir, "tls"))
+        os.path.abspath(args.tls_dir) if args.tls_dir else os.path.join(args.state_dir, "tls"),
+        args.bind)
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(cert_path, key_path)
 
     log_path = os.path.join(args.state_dir, "requests.jsonl")
-    app = App(Signer(args.signing_key), Recorder(log_path), Scenario(scenario_data))
+    app = App(args.bind, Signer(args.signing_key), Recorder(log_path), Scenario(scenario_data))
     listeners = [Listener(app, "http", args.http_port),
                  Listener(app, "https", args.https_port, tls_context)]
     for listener in listeners:

@@ -6,8 +6,8 @@
 #
 #   with_test_ca.sh <ca.pem> -- <command> [arguments...]
 #
-# Needs root, or unprivileged user namespaces (then the command runs with the
-# caller's uid mapped to itself).
+# Needs root; without it, unprivileged user namespaces, and the command then
+# runs as root of its own user namespace (uid 0 inside, the caller outside).
 set -euo pipefail
 
 usage() { echo "usage: $0 <ca.pem> -- <command> [arguments...]" >&2; exit 2; }
@@ -17,7 +17,7 @@ shift 2
 openssl x509 -in "$ca" -noout >/dev/null || { echo "$0: $ca is no PEM certificate" >&2; exit 2; }
 
 namespace=(unshare --mount --propagation private)
-(( $(id -u) == 0 )) || namespace+=(--user --map-current-user)
+(( $(id -u) == 0 )) || namespace+=(--user --map-root-user)
 
 # The inner shell reads the original directory through its working
 # directory, which the tmpfs mounted over the path does not hide.
@@ -25,7 +25,7 @@ exec "${namespace[@]}" /bin/bash -euo pipefail -c '
   ca=$1; back=$PWD; shift
   cd /etc/ssl/certs
   mount -t tmpfs -o mode=0755 vellora-test-ca /etc/ssl/certs
-  cp -a . /etc/ssl/certs/
+  cp -R -P --preserve=mode,timestamps . /etc/ssl/certs/
   cp "$ca" /etc/ssl/certs/vellora-test-ca.pem
   hash=$(openssl x509 -in "$ca" -noout -hash)
   n=0

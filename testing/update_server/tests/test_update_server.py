@@ -146,7 +146,7 @@ class UpdateServerTest(unittest.TestCase):
 
     def test_a_delayed_reply_arrives_after_a_later_request(self):
         self.server.set_scenario({"replies": [
-            reply(match={"productCode": "slow"}, delaySeconds=1.5),
+            reply(match={"productCode": "slow"}, delaySeconds=2.5),
             reply(match={"productCode": "fast"})]})
         finished = []
 
