@@ -3,7 +3,6 @@ files under /packages/, icons under /icons/, and reply documents on every
 other path."""
 
 import json
-import ssl
 from http.server import BaseHTTPRequestHandler
 from urllib.parse import unquote
 
@@ -49,8 +48,8 @@ class Handler(BaseHTTPRequestHandler):
                                       b"nothing in the scenario for this request\n")
                 return
             responder.respond(self, app.stop, document.substitute(behaviour, urls), make_body)
-        except (OSError, ValueError, ssl.SSLError):
-            self.close_connection = True  # the client went away
+        except OSError:  # the client went away (TLS errors are OSErrors too)
+            self.close_connection = True
 
     def _resource(self, scenario, path, raw_query, urls):
         """(behaviour, body maker) for the request, or (None, None)."""

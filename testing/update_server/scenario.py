@@ -30,15 +30,27 @@ def _check_keys(what, data, allowed):
         raise ValueError("%s has unknown keys: %s" % (what, ", ".join(sorted(unknown))))
 
 
+def _check_number(what, value, kind, minimum):
+    if value is None:
+        return
+    if isinstance(value, bool) or not isinstance(value, kind) or value < minimum:
+        raise ValueError("%s must be a number of at least %d" % (what, minimum))
+
+
 def _check_behaviour(what, data, faults):
     unknown = set(_typed(what + ".faults", data.get("faults", []), list)) - faults
     if unknown:
         raise ValueError("%s has unknown faults: %s" % (what, ", ".join(sorted(unknown))))
+    for key in ("httpStatus", "redirectStatus"):
+        _check_number("%s.%s" % (what, key), data.get(key), int, 100)
+    _check_number(what + ".dropAfterBytes", data.get("dropAfterBytes"), int, 0)
+    _check_number(what + ".delaySeconds", data.get("delaySeconds"), (int, float), 0)
     slow = data.get("slow")
     if slow is not None:
         _check_keys(what + ".slow", slow, {"chunkBytes", "intervalSeconds"})
-        if int(slow.get("chunkBytes", 1)) < 1:
-            raise ValueError("%s.slow.chunkBytes must be at least 1" % what)
+        _check_number(what + ".slow.chunkBytes", slow.get("chunkBytes"), int, 1)
+        _check_number(what + ".slow.intervalSeconds", slow.get("intervalSeconds"),
+                      (int, float), 0)
 
 
 class Scenario:

@@ -53,13 +53,17 @@ class UpdateServerTest(unittest.TestCase):
     def setUp(self):
         self.server.clear_requests()
 
-    # Plain HTTP GET; returns (response, body). Redirections are not followed.
-    def get(self, target, scheme="http"):
-        connection = http.client.HTTPConnection("127.0.0.1", self.server.ready[scheme],
-                                                timeout=30)
+    def open(self, target):
+        """Sends a plain HTTP GET (redirections not followed); the body is left
+        to read."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
+                                                timeout=60)
         self.addCleanup(connection.close)
         connection.request("GET", target, headers={"User-Agent": USER_AGENT})
-        response = connection.getresponse()
+        return connection.getresponse()
+
+    def get(self, target):
+        response = self.open(target)
         return response, response.read()
 
     def wait_for_requests(self, count):
@@ -235,22 +239,14 @@ class UpdateServerTest(unittest.TestCase):
         self.assertEqual(len(body), len(content))
         self.assertNotEqual(body, content.encode())
 
-        connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
-                                                timeout=30)
-        connection.request("GET", "/packages/endless.bin")
-        response = connection.getresponse()
+        response = self.open("/packages/endless.bin")
         self.assertIsNone(response.getheader("Content-Length"))
         endless = response.read(64 * 1024)
         self.assertEqual(len(endless), 64 * 1024)  # far beyond the content
         self.assertTrue(endless.startswith(b"start"))
-        connection.close()
 
         received = bytearray()
-        connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
-                                                timeout=30)
-        self.addCleanup(connection.close)
-        connection.request("GET", "/packages/dropped.bin")
-        response = connection.getresponse()
+        response = self.open("/packages/dropped.bin")
         self.assertEqual(response.getheader("Content-Length"), "100000")
         with self.assertRaises((http.client.IncompleteRead, ConnectionResetError)):
             while True:
@@ -283,11 +279,7 @@ class UpdateServerTest(unittest.TestCase):
         before = peak_memory_kib(self.server.pid)
         _, body = self.get("/api?key=k")  # makes the server hash the whole package
         expected = ElementTree.fromstring(body).findtext("updates/update/checksum/value")
-        connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
-                                                timeout=60)
-        self.addCleanup(connection.close)
-        connection.request("GET", "/packages/big.bin")
-        response = connection.getresponse()
+        response = self.open("/packages/big.bin")
         digest, received = hashlib.sha1(), 0
         while piece := response.read(1 << 20):
             digest.update(piece)
@@ -301,13 +293,15 @@ class UpdateServerTest(unittest.TestCase):
         self.server.set_scenario(good)
         for bad in ({"replies": [{"statu": 0}]},
                     {"replies": [reply(faults=["no-such-fault"])]},
+                    {"replies": [reply(httpStatus="404")]},
+                    {"packages": {"p": {"size": 1, "slow": {"chunkBytes": 0}}}},
                     {"replies": [reply(updates=[{"package": "missing.bin"}])]},
                     {"packages": {"p": {"size": 1, "content": "x"}}}):
             with self.subTest(bad=bad), self.assertRaises(Exception) as raised:
                 self.server.set_scenario(bad)
             self.assertEqual(getattr(raised.exception, "code", None), 400)
-        response, _ = self.get("/_control/scenario")
-        self.assertEqual(json.loads(_), good)
+        _, current = self.get("/_control/scenario")
+        self.assertEqual(json.loads(current), good)
         _, body = self.get("/api")
         self.assertEqual(ElementTree.fromstring(body).findtext("status/message"), "first")
         self.assertEqual(len(self.server.requests()), 1)  # control requests are not recorded
