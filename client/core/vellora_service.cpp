@@ -83,7 +83,6 @@ bool Service::checkForUpdates()
                        "Service sslErrors");
     }
     replies.clear();
-    iconsInFlight.clear();
 
     if (instance->isSingleMode())
         return checkForUpdates(instance);
@@ -207,11 +206,6 @@ void Service::fetchIcon(const Product& product)
                                SLOT(iconDownloadsEnded())),
                        "Service icon done");
     }
-    if (iconsInFlight.contains(product.getIconUrl())) {
-        completeCheck();
-        return;
-    }
-    iconsInFlight.insert(product.getIconUrl());
     Update icon;
     icon.setCode(product.getCode());
     iconDownloader->doDownload(QUrl(product.getIconUrl()), icon);
@@ -219,7 +213,6 @@ void Service::fetchIcon(const Product& product)
 
 void Service::iconDownloadsEnded()
 {
-    iconsInFlight.clear();
     completeCheck();
 }
 

@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QObject>
-#include <QSet>
 #include <QSslError>
 #include <QString>
 
@@ -64,7 +63,6 @@ private:
     QList<Config*> pending;
     int lastStatus = -1;
     QString lastStatusText;
-    QSet<QString> iconsInFlight;  // one request per icon while it is under way
 };
 
 }  // namespace Vellora

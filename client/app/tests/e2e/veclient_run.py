@@ -1,0 +1,89 @@
+"""Runs the built veclient as a user would, against the loopback update server."""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.environ["UPDATE_SERVER_DIR"])
+from harness import UpdateServer  # noqa: E402
+
+VECLIENT = os.environ["VECLIENT"]
+SIGNING_KEY = os.environ["SIGNING_KEY"]
+RUN_TIMEOUT = 60
+
+
+def key_hashed(key):
+    return hashlib.md5(key.encode("latin-1", "replace")).hexdigest()
+
+
+def reply(match=None, status=0, product_code="P1", updates=(), messages=(), **extra):
+    """A reply document for the scenario; extra keys (faults, delays, ...) pass through."""
+    document = {
+        "status": status,
+        "statusMessage": "OK",
+        "product": {"code": product_code, "name": "Pen Tablet"},
+        "version": {"code": "V10", "name": "Pen 1.0", "version": "1.0"},
+        "updates": list(updates),
+        "messages": list(messages),
+    }
+    if match is not None:
+        document["match"] = match
+    document.update(extra)
+    return document
+
+
+UPDATE = {"title": "Pen 2.0", "code": "U1", "type": 1,
+          "target": {"code": "V20", "name": "Pen 2.0", "version": "2.0"}}
+MESSAGE = {"title": "News", "code": "M1", "message": "hello", "link": "https://news.example/",
+           "external_link": 0}
+
+
+class VeclientTestCase(unittest.TestCase):
+    """Each test gets its own home, temporary directory and server."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="ve-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.env = dict(os.environ)
+        for name in ("HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "work"):
+            path = os.path.join(self.root, name.lower())
+            os.makedirs(path, mode=0o700)
+            self.env[name] = path
+        self.work = self.env.pop("work")
+        self.env["QT_QPA_PLATFORM"] = "offscreen"
+        self.env.pop("DISPLAY", None)
+        self.log = os.path.join(self.work, "run.log")
+        self.server = UpdateServer(os.path.join(self.root, "server"), SIGNING_KEY, {"replies": []})
+        self.server.start()
+        self.addCleanup(self.server.stop)
+
+    def endpoint(self, https=False):
+        return (self.server.https_url if https else self.server.http_url) + "/api"
+
+    def veclient(self, *arguments, with_ca=False):
+        command = [VECLIENT, *arguments]
+        if with_ca:
+            command = self.server.with_test_ca(command)
+        result = subprocess.run(command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=RUN_TIMEOUT)
+        return result.returncode
+
+    def check(self, *arguments, key="SECRETKEY1", https=False, with_ca=False):
+        """A silent -check run for product P1 1.0, logged to self.log; its exit code."""
+        return self.veclient("-check", "-s", "-k", key, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                             "-url", self.endpoint(https), *arguments, with_ca=with_ca)
+
+    def log_text(self):
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def assertNoSecretLogged(self, *secrets):
+        text = self.log_text()
+        for secret in secrets:
+            self.assertNotIn(secret, text)
