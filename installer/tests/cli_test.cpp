@@ -1,4 +1,5 @@
 // The built Setupgauge without a display: help, script errors and silent runs.
+#include "countedlines.h"
 #include "isolatedenvironment.h"
 #include "programrun.h"
 
@@ -172,10 +173,7 @@ TEST_F(SetupgaugeRun, SilentRunPrintsEveryLineInOrder)
     writeFile("installer", "seq 1 20000\n");
     const ProgramResult result = run({"-S"});
     EXPECT_EQ(result.exitCode, 0);
-    QByteArray expected;
-    for (int i = 1; i <= 20000; ++i)
-        expected += QByteArray::number(i) + " \n";
-    EXPECT_EQ(result.standardOutput, expected);
+    EXPECT_EQ(result.standardOutput, countedLines(20000));
 }
 
 TEST_F(SetupgaugeRun, SilentRunCutsOutputLikeTheWindow)

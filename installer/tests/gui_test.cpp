@@ -1,5 +1,6 @@
 // The built Setupgauge on a private X server, driven with xdotool as a user
 // would: licence dialogs, the progress window and their exit codes.
+#include "countedlines.h"
 #include "isolatedenvironment.h"
 #include "xvfbdisplay.h"
 
@@ -309,10 +310,7 @@ TEST_F(SetupgaugeOnDisplay, ReadingRunnerKeepsUpWithABusyBlock)
     start({"-eulaaccepted"});
     const Finished finished = finish();
     EXPECT_EQ(finished.exitCode, 0);
-    QByteArray expected;
-    for (int i = 1; i <= 20000; ++i)
-        expected += QByteArray::number(i) + " \n";
-    EXPECT_EQ(finished.standardOutput, expected);
+    EXPECT_EQ(finished.standardOutput, countedLines(20000));
 }
 
 TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)
