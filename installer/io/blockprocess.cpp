@@ -16,6 +16,9 @@ namespace {
 // Enough for every line a busy block writes between two reads, yet a block
 // that writes without pause cannot keep the reader from returning.
 constexpr size_t kMaxBytesPerRead = 1 << 20;
+// A block's output waits in the pipe between two reads of the window: room
+// for about as much as one read takes keeps a busy block from stalling.
+constexpr int kPipeBytes = 1 << 20;
 
 pid_t spawnShell(const std::string& command, posix_spawn_file_actions_t* actions)
 {
@@ -48,6 +51,7 @@ std::unique_ptr<BlockProcess> BlockProcess::start(const std::string& command, Bl
             posix_spawn_file_actions_destroy(&actions);
             return nullptr;
         }
+        fcntl(pipeEnds[0], F_SETPIPE_SZ, kPipeBytes);  // the default size when refused
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     } else if (output == BlockOutput::Discard) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
