@@ -73,12 +73,12 @@ void selectEULA(GtkComboBox* languages, gpointer textView)
 void fillLanguages(GtkWidget* languages)
 {
     // Each English text is selected as it is listed, so the last one stays.
+    int index = 0;
     for (const std::string& name : licenceLanguages(regularFileNames(InstallerTexts::kEulaDirectory))) {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(languages), name.c_str());
-        if (isEnglishLicence(name)) {
-            const int last = gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(languages)), nullptr) - 1;
-            gtk_combo_box_set_active(GTK_COMBO_BOX(languages), last);
-        }
+        if (isEnglishLicence(name))
+            gtk_combo_box_set_active(GTK_COMBO_BOX(languages), index);
+        ++index;
     }
 }
 
