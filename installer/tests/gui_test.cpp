@@ -69,6 +69,8 @@ protected:
         }
         EXPECT_EQ(m_installer.exitStatus(), QProcess::NormalExit);
         m_output += m_installer.readAllStandardOutput();
+        const QByteArray errors = m_installer.readAllStandardError();
+        EXPECT_FALSE(errors.contains("CRITICAL") || errors.contains("WARNING")) << errors.toStdString();
         return {m_installer.exitCode(), m_output};
     }
 

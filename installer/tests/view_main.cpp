@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 int main(int argc, char* argv[])
 {
@@ -27,6 +29,7 @@ int main(int argc, char* argv[])
     gtk_init(&argc, &argv);
     const int result = RUN_ALL_TESTS();
 
-    const std::string removal = "rm -rf '" + base + "'";
-    return system(removal.c_str()) == 0 ? result : 1;
+    std::error_code error;
+    std::filesystem::remove_all(base, error);
+    return result;
 }

@@ -73,10 +73,22 @@ bool isVisible(GtkWidget* widget)
     return gtk_widget_get_visible(widget);
 }
 
+// Destroys a window inside the main loop, as closing it would; the window's
+// own handler then quits the loop.
+void destroyInLoop(GtkWidget* window)
+{
+    g_idle_add(
+        [](gpointer widget) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(widget));
+            return FALSE;
+        },
+        window);
+    EXPECT_FALSE(runUntil([] { return false; }));
+}
+
 void closeWindow(ProgressState* state)
 {
-    GtkWidget* window = state->window;
-    gtk_widget_destroy(window);  // frees the state and quits the loop
+    destroyInLoop(state->window);  // frees the state
 }
 
 class ProgressWindowView : public testing::Test
@@ -160,6 +172,23 @@ TEST_F(ProgressWindowView, ExitDirectiveQuitsWithoutTheEnd)
     EXPECT_FALSE(runUntil([] { return false; }));
 }
 
+TEST_F(ProgressWindowView, TakesThePackagesIcon)
+{
+    GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 48, 48);
+    gdk_pixbuf_fill(icon, 0x3060a0ff);
+    ASSERT_TRUE(gdk_pixbuf_save(icon, "tavisto-48x48.png", "png", nullptr, nullptr));
+    g_object_unref(icon);
+
+    ProgressState* state = create_progress("#title=With icon\n");
+    GList* icons = gtk_window_get_default_icon_list();
+    ASSERT_EQ(g_list_length(icons), 1u);
+    EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 48);
+    g_list_free(icons);
+    unlink("tavisto-48x48.png");
+    ASSERT_TRUE(runUntil([&] { return isVisible(state->okButton); }));
+    closeWindow(state);
+}
+
 // The combo box's entries, in order.
 std::vector<std::string> languagesOf(GtkComboBox* languages)
 {
@@ -240,7 +269,7 @@ TEST_F(LicenceDialogView, ListsTheLicenceFilesAndShowsTheLastEnglishOne)
     gtk_combo_box_set_active(languages, 1);
     EXPECT_EQ(shownText(dialog), "Deutsche Lizenz");
     EXPECT_FALSE(licenceAccepted());
-    gtk_widget_destroy(dialog);
+    destroyInLoop(dialog);
 }
 
 TEST_F(LicenceDialogView, ShowsTextThatIsNoUtf8)
@@ -250,7 +279,7 @@ TEST_F(LicenceDialogView, ShowsTextThatIsNoUtf8)
     GtkWidget* link = findWidget(dialog, GTK_TYPE_LINK_BUTTON);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(std::string(gtk_link_button_get_uri(GTK_LINK_BUTTON(link))), SETUPGAUGE_EULA_URL);
-    gtk_widget_destroy(dialog);
+    destroyInLoop(dialog);
 }
 
 }  // namespace
