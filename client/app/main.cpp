@@ -1,3 +1,4 @@
+#include "application.h"
 #include "buildconfig.h"
 #include "checksumutility.h"
 #include "commandline.h"
@@ -6,8 +7,8 @@
 #include "logging.h"
 #include "parameterchecks.h"
 #include "settings.h"
+#include "runcodes.h"
 #include "usage.h"
-#include "vellora_service.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,9 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int kWrongParameter = 102;
-constexpr int kNothingRegistered = 110;
 
 // Picks the parameter file to read: the named one, else "veclient.bin" when that
 // exists. Returns false when neither exists.
@@ -74,7 +72,8 @@ int main(int argc, char* argv[])
     if (isChecksumUtility(argc, argv))
         return runChecksumUtility(argc, argv);
 
-    QApplication application(argc, argv);
+    QApplication qtApplication(argc, argv);
+    Vellora::Application application;
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     Vellora::Config* config = Vellora::Config::Instance();
@@ -97,18 +96,23 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(QIcon(walk.windowIconFile));
 
     if (hasMissingParameters(*config))
-        return kWrongParameter;
+        return application.returnANDlaunch(RunCode::kWrongParameter);
     if (generateConfig)
         return generateParameterFile(*config, parameterFile);
 
     const QString mode = settleMode(walk.modeWord, *config);
+    application.setMode(mode);
     if (const int code = serveSettingsMode(mode); code >= 0)
         return code;
     if (!walk.relaunchedCopy)
         Vellora::Settings().setCurrentClientDir(QCoreApplication::applicationDirPath());
 
     if (lacksProductVersion(mode, *config))
-        return kWrongParameter;
+        return application.returnANDlaunch(RunCode::kWrongParameter);
+
+    application.setVisible(!(mode == QLatin1String("-check") && config->isSystemTray()));
+    application.installTranslations();
+    application.installStyleSheet();
 
     const bool readsRegistered = mode == QLatin1String("-manager")
                                  || (mode == QLatin1String("-check") && !config->isSingleMode());
@@ -116,18 +120,11 @@ int main(int argc, char* argv[])
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";
-            return kNothingRegistered;
+            return application.returnANDlaunch(RunCode::kNothingRegistered);
         }
     }
 
-    // Until the run driver and its dialogs are built, every check that
-    // completes ends the way a silent -check run does: with its result.
-    Vellora::Service service;
-    QObject::connect(&service, &Vellora::Service::done, [&service] { QCoreApplication::exit(service.returnCode()); });
-    QObject::connect(&service, &Vellora::Service::doneManager,
-                     [&service] { QCoreApplication::exit(service.returnCodeManager()); });
-
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
-    service.checkForUpdates();
-    return QApplication::exec();
+    application.checkForUpdates();
+    return application.returnANDlaunch(QApplication::exec());
 }

@@ -40,6 +40,9 @@ QByteArray unpackWithPython(const QString& fileName)
     return python.readAllStandardOutput();
 }
 
+const QByteArray kNothingRegisteredLog =
+    "LOG: ERROR: There are no versions registered \nLOG: veclient finished with:  Register a product first (110) \n";
+
 const QStringList kFullParameters = {"-k", "K1", "-pc", "P", "-v", "1.0", "-c", "a,b", "-exec", "echo done",
                                      "-s", "-st", "-r", "-em", "-noproxy", "-to", "30", "-l", "de"};
 const QByteArray kFullParameterText =
@@ -82,7 +85,7 @@ TEST_F(VeclientRun, AWrittenFileIsReadBackAtTheNextStart)
     ASSERT_EQ(run({"-genconfig", "-k", "K4", "-log", "run.log"}).exitCode, 0);
     // No arguments: the file's key and log are used; nothing is registered.
     EXPECT_EQ(run({}).exitCode, 110);
-    EXPECT_EQ(fileContents(pathInWorkingDirectory("run.log")), "LOG: ERROR: There are no versions registered \n");
+    EXPECT_EQ(fileContents(pathInWorkingDirectory("run.log")), kNothingRegisteredLog);
 }
 
 TEST_F(VeclientRun, ADamagedCompressedFileGivesNoParameters)
@@ -99,7 +102,7 @@ TEST_F(VeclientRun, ConfigFallsBackToVeclientBin)
     writeFile("veclient.bin", qCompress("[General]\nkey=K5\nlog=-\n"));
     const ProgramResult result = run({"-config", "missing.cfg", "-check"});
     EXPECT_EQ(result.exitCode, 110);
-    EXPECT_EQ(result.standardOutput, "LOG: ERROR: There are no versions registered \n");
+    EXPECT_EQ(result.standardOutput, kNothingRegisteredLog);
 }
 
 TEST_F(VeclientRun, TheCommandLineOverridesTheFile)
@@ -107,7 +110,7 @@ TEST_F(VeclientRun, TheCommandLineOverridesTheFile)
     writeFile("veclient.cfg", "key=K6\nlog=file.log\n");
     const ProgramResult result = run({"-log", "-", "-check"});
     EXPECT_EQ(result.exitCode, 110);
-    EXPECT_EQ(result.standardOutput, "LOG: ERROR: There are no versions registered \n");
+    EXPECT_EQ(result.standardOutput, kNothingRegisteredLog);
     EXPECT_FALSE(QFile::exists(pathInWorkingDirectory("file.log")));
 }
 
@@ -177,7 +180,7 @@ TEST_F(VeclientRun, ManagerModeWithNothingRegisteredEndsWith110)
 {
     const ProgramResult result = run({"-k", "K9", "-log", "-"});
     EXPECT_EQ(result.exitCode, 110);
-    EXPECT_EQ(result.standardOutput, "LOG: ERROR: There are no versions registered \n");
+    EXPECT_EQ(result.standardOutput, kNothingRegisteredLog);
 }
 
 TEST_F(VeclientRun, TheClientDirectoryIsRecordedUnlessRelaunched)
