@@ -3,6 +3,7 @@
 #include "checkedconnect.h"
 #include "clientinfo.h"
 #include "config.h"
+#include "endpoint.h"
 #include "logging.h"
 #include "privatedirectory.h"
 #include "runcodes.h"
@@ -144,7 +145,12 @@ void Application::enforceMessages()
         return;
     }
     Logging() << "Enforcing message mode";
-    const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
+    QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
+    // The file cannot carry another endpoint than the built-in one; the
+    // message run must ask the same server as this run.
+    const QString host = Config::Instance()->getHost();
+    if (host != builtInEndpoint() && host != switchedToHttp(builtInEndpoint()))
+        arguments << QStringLiteral("-url") << host;
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
         Logging() << "Failed to enforce message mode";
 }

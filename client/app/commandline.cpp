@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "config.h"
+#include "endpoint.h"
 
 #include <QHash>
 #include <QSet>
@@ -48,7 +49,7 @@ const QHash<QString, FlagSetter>& flagWords()
 {
     static const QHash<QString, FlagSetter> words = {
         // Only the endpoint set so far: a later -url keeps its scheme.
-        {"-http", [](Config& c) { c.setHost(c.getHost().replace(QStringLiteral("https"), QStringLiteral("http"))); }},
+        {"-http", [](Config& c) { c.setHost(Vellora::switchedToHttp(c.getHost())); }},
         {"-s", [](Config& c) { c.setSilent(true); }},
         {"-r", [](Config& c) { c.setRelaunch(true); }},
         {"-em", [](Config& c) { c.setEnforceMessages(true); }},

@@ -1,8 +1,8 @@
 #include "application.h"
-#include "buildconfig.h"
 #include "checksumutility.h"
 #include "commandline.h"
 #include "config.h"
+#include "endpoint.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "parameterchecks.h"
@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     Vellora::Config* config = Vellora::Config::Instance();
-    config->setHost(QString::fromLatin1(Vellora::BuildConfig::kApiUrl));
+    config->setHost(Vellora::builtInEndpoint());
 
     const QStringList arguments = QCoreApplication::arguments();
     QString parameterFile = parameterFileName(arguments);

@@ -1,7 +1,7 @@
 // Reading and writing the parameter file, in both of its forms.
 #include "binarysettings.h"
-#include "buildconfig.h"
 #include "config.h"
+#include "endpoint.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +33,6 @@ QString textValue(const QSettings& settings, const QString& key)
 bool flagValue(const QSettings& settings, const QString& key)
 {
     return textValue(settings, key).toLower() == QLatin1String("true");
-}
-
-QString httpOf(const QString& endpoint)
-{
-    return QString(endpoint).replace(QStringLiteral("https"), QStringLiteral("http"));
 }
 
 const QString kTrue = QStringLiteral("true");
@@ -74,7 +69,7 @@ void Config::getParametersFromFile(const QString& fileName)
     readFlag("silent", &Config::setSilent);
     // Switches to http, never back.
     if (settings.contains(QStringLiteral("http")) && flagValue(settings, QStringLiteral("http")))
-        setHost(httpOf(getHost()));
+        setHost(switchedToHttp(getHost()));
     readFlag("systemtray", &Config::setSystemTray);
     readFlag("relaunch", &Config::setRelaunch);
     readFlag("enforce_messages", &Config::setEnforceMessages);
@@ -135,8 +130,7 @@ bool Config::writeParameters(const QString& fileName, QSettings::Format format, 
     writeText("identifier", m_identifier, true);
     // The file never holds the endpoint, so only a switch of the built-in one
     // can be carried; any other endpoint would come back as the built-in one.
-    const QString builtIn = QString::fromLatin1(BuildConfig::kApiUrl);
-    writeFlag("http", m_host != builtIn && m_host == httpOf(builtIn));
+    writeFlag("http", m_host != builtInEndpoint() && m_host == switchedToHttp(builtInEndpoint()));
     if (!m_autoProxy)
         settings.setValue(QStringLiteral("noproxy"), QStringLiteral("false"));
     writeText("language", m_language, true);

@@ -1,9 +1,9 @@
 #include "vellora_service.h"
 
-#include "buildconfig.h"
 #include "checkedconnect.h"
 #include "clientinfo.h"
 #include "downloader.h"
+#include "endpoint.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "logredaction.h"
@@ -100,7 +100,7 @@ bool Service::checkForUpdates()
 bool Service::checkForUpdates(Config* config)
 {
     const Config* instance = Config::Instance();
-    QUrl url(QString::fromLatin1(BuildConfig::kApiUrl));
+    QUrl url(builtInEndpoint());
     const QString host = instance->getHost();
     if (!host.isEmpty()) {
         if (host.contains(QLatin1String("http://")))

@@ -1,0 +1,103 @@
+#include "application.h"
+#include "config.h"
+#include "runcodes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using Vellora::Config;
+
+TEST(RunCodes, EveryCodeHasItsText)
+{
+    const struct
+    {
+        int code;
+        const char* text;
+    } cases[] = {
+        {0, "Success (0)"},
+        {101, "No Updates/Messages available (101)"},
+        {102, "Wrong parameter passed (102)"},
+        {103, "Process canceled by user (103)"},
+        {104, "Failed to execute the update (104)"},
+        {105, "The update process crashed (105)"},
+        {106, "Failed to launch the update command (106)"},
+        {107, "Download error (107)"},
+        {108, "Couldn't get administrative rights (108)"},
+        {109, "Download mode (-download) needs to be finshed before execution is started (109)"},
+        {110, "Register a product first (110)"},
+        {111, "Vellora API returned error (111)"},
+        {112, "Another instance of veclient has been launched (112)"},
+        {113, "Timeout was reached (113)"},
+        {114, "Untrusted data. Check for malware, or verify your proxy settings (114)"},
+        {115, "Failed to verify the binary checksum (115)"},
+        {116, "Binary signature is invalid. The update is untrusted (116)"},
+        {117, "Unknown error (117)"},
+        {118, "Failed to connect to server (118)"},
+        {1, "Unknown error (1)"},
+        {-1, "Unknown error (-1)"},
+    };
+    Vellora::Application application;
+    for (const auto& c : cases)
+        EXPECT_EQ(application.errorCodeToString(c.code), QString::fromLatin1(c.text)) << c.code;
+}
+
+namespace {
+
+// A single-mode -check whose answer holds one update and one message.
+class CheckAnswer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config* config = Config::Instance();
+        config->clear();
+        config->setKey(QStringLiteral("answer-key"));
+        config->setSingleMode(true);
+        config->setSilent(false);
+        config->setSystemTray(false);
+        Vellora::Product product;
+        product.setName(QStringLiteral("Pen Tablet"));
+        config->setProduct(product);
+        Vellora::Update update;
+        update.setCode(QStringLiteral("U-answer"));
+        config->addUpdate(update);
+        Vellora::Message message;
+        message.setCode(QStringLiteral("M-answer"));
+        config->addMessage(message);
+    }
+};
+
+}  // namespace
+
+TEST_F(CheckAnswer, SilentEndsWithTheResultAtOnce)
+{
+    Config::Instance()->setSilent(true);
+    Vellora::Application application;
+    QTimer::singleShot(0, &application, &Vellora::Application::afterCheck);
+    EXPECT_EQ(QApplication::exec(), 3);
+}
+
+TEST_F(CheckAnswer, OtherwiseAMessageBoxTellsTheUserFirst)
+{
+    Vellora::Application application;
+    QString title;
+    QString text;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    clicker.start(20);
+    QTimer::singleShot(0, &application, &Vellora::Application::afterCheck);
+    EXPECT_EQ(QApplication::exec(), 3);
+    EXPECT_EQ(title, QStringLiteral("Pen Tablet"));
+    EXPECT_EQ(text, QStringLiteral("There are updates and messages available"));
+}

@@ -1,0 +1,98 @@
+"""The end of a run: the last log line, the -exec command and the enforced message run."""
+
+import os
+import stat
+import time
+import unittest
+
+from veclient_run import MESSAGE, UPDATE, VeclientTestCase, key_hashed, reply
+
+WAIT_SECONDS = 20
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
+
+
+class LastLogLine(VeclientTestCase):
+    def test_the_last_line_names_the_run_code(self):
+        for scenario_reply, expected in ((reply(), "Success (0)"), (reply(updates=[UPDATE]), "Unknown error (1)"),
+                                         (reply(status=4), "Vellora API returned error (111)")):
+            with self.subTest(expected):
+                self.server.set_scenario({"replies": [scenario_reply]})
+                self.check()
+                self.assertTrue(self.log_text().endswith("LOG: veclient finished with:  %s \n" % expected),
+                                self.log_text())
+
+    def test_wrong_parameters_still_reach_the_end_of_the_run(self):
+        self.assertEqual(self.veclient("-k", "K", "-update", "-log", self.log), 102)
+        self.assertEqual(self.log_text(), "LOG: veclient finished with:  Wrong parameter passed (102) \n")
+
+
+class ExecCommand(VeclientTestCase):
+    def setUp(self):
+        super().setUp()
+        self.recorder = os.path.join(self.work, "record.sh")
+        self.record = os.path.join(self.work, "record.txt")
+        with open(self.recorder, "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf "[%%s]" "$a"; done > "%s.part"\nmv "%s.part" "%s"\n'
+                    % (self.record, self.record, self.record))
+        os.chmod(self.recorder, 0o755)
+
+    def recorded(self):
+        wait_for(lambda: os.path.exists(self.record), "the -exec command")
+        with open(self.record) as f:
+            text = f.read()
+        os.remove(self.record)
+        return text
+
+    def test_codes_and_versions_reach_the_command_as_arguments(self):
+        template = self.recorder + " code=[VE_ERRORCODE] [VE_VERSION] \"[VE_VERSION] quoted\""
+        self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
+        self.assertEqual(self.veclient("-check", "-s", "-k", "K", "-pc", "P1", "-v", "1.0 beta; rm -rf x",
+                                       "-url", self.endpoint(), "-exec", template), 1)
+        self.assertEqual(self.recorded(), "[code=1][1.0 beta; rm -rf x][1.0 beta; rm -rf x quoted]")
+
+        self.assertEqual(self.veclient("-k", "K", "-exec", template), 110)
+        self.assertEqual(self.recorded(), "[code=110][-][- quoted]")
+
+        self.assertEqual(self.veclient("-k", "K", "-update", "-exec", template), 102)
+        self.assertEqual(self.recorded(), "[code=102][-][- quoted]")
+
+
+class EnforcedMessages(VeclientTestCase):
+    def test_a_single_mode_run_starts_a_message_run(self):
+        self.server.set_scenario({"replies": [reply(messages=[MESSAGE])]})
+        self.assertEqual(self.check("-em"), 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the message run's request")
+        first, second = self.server.requests()
+        self.assertEqual(dict(first["queryItems"])["key"], dict(second["queryItems"])["key"])
+
+        directory = os.path.join(self.env["TMPDIR"], "Vellora", key_hashed("SECRETKEY1"))
+        parameters = os.path.join(directory, "veclient_temp.cfg")
+        self.assertEqual(stat.S_IMODE(os.stat(directory).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.stat(parameters).st_mode), 0o600)
+        self.assertIn("LOG: Enforcing message mode \n", self.log_text())
+
+    def test_no_message_run_in_manager_mode(self):
+        self.assertEqual(self.veclient("-k", "SECRETKEY1", "-em", "-log", self.log), 110)
+        self.assertNotIn("Enforcing", self.log_text())
+
+    def test_an_unsafe_directory_stops_the_message_run(self):
+        directory = os.path.join(self.env["TMPDIR"], "Vellora")
+        os.makedirs(directory)
+        os.chmod(directory, 0o777)
+        self.server.set_scenario({"replies": [reply()]})
+        self.assertEqual(self.check("-em"), 0)
+        self.assertIn("LOG: Failed to enforce message mode \n", self.log_text())
+        time.sleep(1)
+        self.assertEqual(len(self.server.requests()), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
