@@ -167,3 +167,10 @@ bool EmulatedFrame::waitForReceived(size_t count) const
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, kWaitLimit, [&] { return writes.size() >= count; });
 }
+
+bool EmulatedFrame::waitForReceived(const FrameReport& report) const
+{
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, kWaitLimit,
+                            [&] { return std::find(writes.begin(), writes.end(), report) != writes.end(); });
+}

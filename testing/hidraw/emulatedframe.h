@@ -56,6 +56,8 @@ public:
     std::vector<FrameReport> received() const;
     // Waits (up to 5 s) until the host wrote at least `count` reports.
     bool waitForReceived(size_t count) const;
+    // Waits (up to 5 s) until the host wrote this report.
+    bool waitForReceived(const FrameReport& report) const;
 
     // What the standard answers report.
     std::array<unsigned char, 16> uniqueId{};
