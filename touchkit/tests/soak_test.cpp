@@ -56,6 +56,7 @@ struct SoakCounters
 
 TEST_F(KitTest, SoakOfPluggingCommandsAndReportsEndsWithEverythingJoinedAndClosed)
 {
+    std::thread([] {}).join();  // a sanitizer runtime may start a thread of its own with the first one
     const int threadsBefore = threadCount();
     SoakCounters counters;
     add(1, 0x0101);
