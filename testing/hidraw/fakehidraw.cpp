@@ -26,6 +26,7 @@ struct Node
 {
     bool present = false;
     int opens = 0;
+    int openLimit = -1;  // opens that may succeed, -1: any number
     hidraw_devinfo info{};
     std::string name;
     fakehidraw::ServeFunction serve;
@@ -119,6 +120,10 @@ int openNode(int number, int flags)
         errno = ENOENT;
         return -1;
     }
+    if (node.openLimit >= 0 && node.opens >= node.openLimit) {
+        errno = EACCES;
+        return -1;
+    }
     int pair[2];
     const int type = SOCK_SEQPACKET | ((flags & O_NONBLOCK) ? SOCK_NONBLOCK : 0) | ((flags & O_CLOEXEC) ? SOCK_CLOEXEC : 0);
     if (::socketpair(AF_UNIX, type, 0, pair) < 0)
@@ -166,9 +171,11 @@ void plug(int number, uint16_t vendorId, uint16_t productId, const std::string& 
     std::lock_guard<std::mutex> guard(state().lock);
     Node& node = state().nodes[number];
     const int opens = node.opens;
+    const int openLimit = node.openLimit;
     node = Node{};
     node.present = true;
     node.opens = opens;
+    node.openLimit = openLimit;
     node.info.bustype = 3;
     node.info.vendor = static_cast<int16_t>(vendorId);
     node.info.product = static_cast<int16_t>(productId);
@@ -198,6 +205,12 @@ void sendToHosts(int number, const void* report, size_t length)
         if (state().deviceNode[fd] == number + 1)
             ::send(fd, report, length, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
+}
+
+void limitOpens(int number, int opens)
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    state().nodes[number].openLimit = state().nodes[number].opens + opens;
 }
 
 int openCount(int number)

@@ -28,6 +28,9 @@ void unplug(int node);
 // Sends one report to every open descriptor of the node (dropped where the
 // host's queue is full).
 void sendToHosts(int node, const void* report, size_t length);
+// Lets only the next `opens` opens of the node succeed, also across plugging;
+// later ones fail with EACCES.
+void limitOpens(int node, int opens);
 // Number of opens of the node so far.
 int openCount(int node);
 // Host descriptors of emulated nodes that are open now.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -207,6 +209,28 @@ TEST_F(DeviceTest, ReadsOneReportAndFailsWithEIOOnceUnplugged)
     device.CloseDevice();
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(fakehidraw::openDescriptors(), 0);
+}
+
+TEST_F(DeviceTest, ADescriptorOf0IsAnOpenFrame)
+{
+    EmulatedFrame& frame = add(15, 0x0101);
+    const int savedInput = ::dup(0);
+    ::close(0);
+    TsrDevice device;
+    const bool opened = device.OpenDevice("/dev/hidraw15");
+    const int descriptor = device.Descriptor();
+    const _TsrDeviceInfo record = device.GetDevInfo();
+    const FrameReport marker = frameReport({0xFE, 0x42});
+    const int written = device.WriteData(marker.data(), 64);
+    device.CloseDevice();
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(descriptor, 0);
+    EXPECT_EQ(record.handle, 0);
+    EXPECT_STREQ(record.path, "/dev/hidraw15");
+    EXPECT_EQ(written, 64);
+    EXPECT_TRUE(frame.waitForReceived(marker));
 }
 
 TEST_F(DeviceTest, FramesAreTheSameByIdsAndPathOnly)

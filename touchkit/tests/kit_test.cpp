@@ -76,6 +76,8 @@ TEST_F(KitTest, ASecondInitTouchOnlyReplacesTheCallbacks)
 TEST_F(KitTest, AttachAndDetachCallbacksCarryTheRecords)
 {
     ASSERT_EQ(init(), 0);
+    std::vector<int> listedDuringCallback;
+    recorder.onDevice = [&](_TsrDeviceInfo*, bool) { listedDuringCallback.push_back(kit->GetDeviceCount()); };
     add(6, 0x0031, 0x3314);
     ASSERT_TRUE(recorder.waitForEvents(1));
     KitRecorder::DeviceEvent attach = recorder.events()[0];
@@ -91,6 +93,8 @@ TEST_F(KitTest, AttachAndDetachCallbacksCarryTheRecords)
     EXPECT_FALSE(detach.attached);
     EXPECT_EQ(std::memcmp(&detach.record, &attach.record, sizeof attach.record), 0);
     EXPECT_EQ(kit->GetDeviceCount(), 0);
+    // Attach comes once the frame is listed, detach once it is gone.
+    EXPECT_EQ(listedDuringCallback, (std::vector<int>{1, 0}));
 }
 
 TEST_F(KitTest, CommandsFromTheAttachCallbackGetTheirReplies)
@@ -155,6 +159,17 @@ TEST_F(KitTest, ForeignDevicesAreNeitherListedNorReported)
     add(8, 0x0050);
     add(9, 0x0001, 0x3320, 0x1FF6);
     std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(recorder.events().empty());
+    EXPECT_EQ(kit->GetDeviceCount(), 0);
+}
+
+TEST_F(KitTest, AFrameThatCannotBeOpenedIsNeitherListedNorReported)
+{
+    ASSERT_EQ(init(), 0);
+    fakehidraw::limitOpens(11, 1);  // the scan finds it, the kit cannot open it
+    add(11, 0x0101);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_GE(fakehidraw::openCount(11), 1);
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_EQ(kit->GetDeviceCount(), 0);
 }
