@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -84,10 +85,16 @@ void TessaroManage::StartChecking()
     std::lock_guard<std::mutex> guard(registrationLock);
     if (bRegistered)
         return;
-    bRegistered = true;
     FindDevice();
-    checkStop = std::make_unique<WakeSignal>();
-    checkThread = std::thread([this, stop = checkStop.get()] { FuncCheckDev(*stop); });
+    try {
+        checkStop = std::make_unique<WakeSignal>();
+        checkThread = std::thread([this, stop = checkStop.get()] { FuncCheckDev(*stop); });
+        bRegistered = true;
+    } catch (const std::exception&) {
+        // Out of descriptors or threads: the frames found stay listed, and a
+        // later registration tries again.
+        checkStop.reset();
+    }
 }
 
 void TessaroManage::StopChecking()
@@ -159,18 +166,24 @@ void TessaroManage::CheckDev(_TsrDeviceInfo* entries, int count)
     }
 }
 
-// A frame whose node cannot be opened is not listed.
+// A frame that cannot be opened or read is not listed; the next pass tries again.
 bool TessaroManage::AddDevice(_TsrDeviceInfo* entry)
 {
-    auto node = std::make_shared<DeviceNode>();
-    if (!node->device.OpenDevice(entry->path))
-        return false;
-    *entry = node->device.GetDevInfo();
-    {
+    NodePtr node;
+    try {
+        node = std::make_shared<DeviceNode>();
+        if (!node->device.OpenDevice(entry->path))
+            return false;
+        StartReadThread(*node);
         std::lock_guard<std::mutex> guard(listLock);
         devices.push_back(node);
+    } catch (const std::exception&) {
+        if (node)
+            StopReadThread(*node);
+        return false;
     }
-    StartReadThread(*node);
+    *entry = node->device.GetDevInfo();
+    std::this_thread::sleep_for(kReaderStartPause);
     return true;
 }
 
@@ -197,7 +210,6 @@ void TessaroManage::RemoveAllDevice()
 void TessaroManage::StartReadThread(DeviceNode& node)
 {
     node.readThread = std::thread([this, &node] { FuncReadData(node); });
-    std::this_thread::sleep_for(kReaderStartPause);
 }
 
 void TessaroManage::StopReadThread(DeviceNode& node)
