@@ -148,6 +148,25 @@ TEST_F(CommandTest, FirmwareOutsideEveryRangeSupportsNoCommand)
     }
 }
 
+TEST_F(CommandTest, NullArgumentsSendNothing)
+{
+    const auto sent = sentDuring(kR3, [&] {
+        _TsrDeviceInfo device = record(kR3);
+        EXPECT_FALSE(kit->GetUniqueID(&device, nullptr));
+        EXPECT_FALSE(kit->GetProductModel(&device, nullptr));
+        unsigned char id[16];
+        char text[60];
+        EXPECT_FALSE(kit->EnableTouch(nullptr));
+        EXPECT_FALSE(kit->DisableTouch(nullptr));
+        EXPECT_FALSE(kit->EnableRawData(nullptr));
+        EXPECT_FALSE(kit->DisableRawData(nullptr));
+        EXPECT_FALSE(kit->GetUniqueID(nullptr, id));
+        EXPECT_FALSE(kit->SetWidthDataEnable(nullptr, true));
+        EXPECT_FALSE(kit->GetProductModel(nullptr, text));
+    });
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(CommandTest, UniqueIdAndModelComeFromTheReplies)
 {
     for (int node : {kFamily2, kR2}) {
