@@ -15,7 +15,7 @@ packages=(
   libgtest-dev umockdev libumockdev-dev xvfb xauth x11-xserver-utils x11-utils
   xdotool imagemagick trayer python3 python3-cryptography iproute2 util-linux procps
   # benchmarks
-  time hyperfine curl
+  time hyperfine curl libbenchmark-dev
 )
 
 missing=()

@@ -1,0 +1,26 @@
+#include "detailreply.h"
+
+Report detailRequest()
+{
+    return reportOf({0xFC, 0xA3, 0x00});
+}
+
+bool isDetailReply(const Report& report)
+{
+    // Older frames send their touch reports as FC C1 00 too; those are no answer.
+    const bool oldTouchReport = report[1] == 0xC1 && report[2] == 0x00;
+    return report[0] == 0xFC && !oldTouchReport;
+}
+
+void applyDetailReply(const Report& reply, _TsrDeviceInfo& device)
+{
+    device.firmware = le16(reply, 22);
+    if (device.firmware <= 0x2FFF) {
+        device.detailA = static_cast<uint32_t>(reply[5] | reply[6] << 8 | reply[7] << 16);
+        device.detailB = le16(reply, 9);
+    } else {
+        device.detailB = le16(reply, 5);
+        device.detailA = static_cast<uint32_t>(reply[8]) | static_cast<uint32_t>(reply[9]) << 8 |
+                         static_cast<uint32_t>(reply[10]) << 16 | static_cast<uint32_t>(reply[11]) << 24;
+    }
+}

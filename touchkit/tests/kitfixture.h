@@ -1,0 +1,60 @@
+#pragma once
+
+// A kit facade over emulated frames, with every callback recorded.
+
+#include "TessaroInterface.h"
+#include "framepark.h"
+#include "kitrecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KitTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        kit.reset();
+        frames.clear();
+        EXPECT_EQ(fakehidraw::openDescriptors(), 0);
+    }
+
+    EmulatedFrame& add(int node, uint16_t pid, uint16_t firmware = 0x3320, uint16_t vid = EmulatedFrame::kVendorId)
+    {
+        return frames.add(node, pid, firmware, vid);
+    }
+
+    // InitTouch with every callback recorded; the listed records land in `listed`.
+    int init(int max = 0)
+    {
+        listed.assign(64, _TsrDeviceInfo{});
+        const int count = kit->InitTouch(listed.data(), max, KitRecorder::Multitouch, KitRecorder::Device, &recorder);
+        kit->RegisterRawDataCb(KitRecorder::RawData);
+        listed.resize(static_cast<size_t>(count));
+        return count;
+    }
+
+    // The kit's current record of the frame on `node`.
+    _TsrDeviceInfo record(int node)
+    {
+        std::vector<_TsrDeviceInfo> all(64);
+        all.resize(static_cast<size_t>(kit->InitTouch(all.data(), 0, KitRecorder::Multitouch, KitRecorder::Device,
+                                                      &recorder)));
+        const std::string path = "/dev/hidraw" + std::to_string(node);
+        for (const _TsrDeviceInfo& each : all) {
+            if (path == each.path)
+                return each;
+        }
+        ADD_FAILURE() << path << " is not listed";
+        return _TsrDeviceInfo{};
+    }
+
+    KitRecorder recorder;
+    FramePark frames;
+    std::unique_ptr<TessaroInterface> kit = std::make_unique<TessaroInterface>();
+    std::vector<_TsrDeviceInfo> listed;
+};
