@@ -1,10 +1,13 @@
 #include "application.h"
 #include "config.h"
 #include "runcodes.h"
+#include "vellora_service.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplashScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -100,4 +103,53 @@ TEST_F(CheckAnswer, OtherwiseAMessageBoxTellsTheUserFirst)
     EXPECT_EQ(QApplication::exec(), 3);
     EXPECT_EQ(title, QStringLiteral("Pen Tablet"));
     EXPECT_EQ(text, QStringLiteral("There are updates and messages available"));
+}
+
+namespace {
+
+QSplashScreen* shownSplashScreen()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* splash = qobject_cast<QSplashScreen*>(widget); splash && splash->isVisible())
+            return splash;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SplashScreen, ShowsItsTextUntilTheAnswerIsIn)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("splash.png"));
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(image));
+    Config::Instance()->setSplashScreen(image);
+
+    Vellora::Application application;
+    Vellora::Service service;
+    application.showSplashScreen(&service, QStringLiteral("-messages"));
+    QSplashScreen* splash = shownSplashScreen();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->message(), QStringLiteral("Checking for messages ..."));
+    EXPECT_EQ(splash->pixmap().size(), QSize(120, 80));
+    emit service.done();
+    EXPECT_EQ(shownSplashScreen(), nullptr);
+
+    application.showSplashScreen(&service, QStringLiteral("-update"));
+    ASSERT_NE(shownSplashScreen(), nullptr);
+    EXPECT_EQ(shownSplashScreen()->message(), QStringLiteral("Checking for updates ..."));
+    emit service.doneManager();
+    EXPECT_EQ(shownSplashScreen(), nullptr);
+    Config::Instance()->setSplashScreen(QString());
+}
+
+TEST(SplashScreen, NoImageNoSplash)
+{
+    Config::Instance()->setSplashScreen(QString());
+    Vellora::Application application;
+    Vellora::Service service;
+    application.showSplashScreen(&service, QStringLiteral("-update"));
+    EXPECT_EQ(shownSplashScreen(), nullptr);
 }
