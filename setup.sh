@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake pkg-config clang libclang-rt-14-dev llvm
   # update client
-  qtbase5-dev qttools5-dev qttools5-dev-tools libssl-dev openssl zlib1g-dev
+  qtbase5-dev qttools5-dev qttools5-dev-tools libssl-dev openssl zlib1g-dev ca-certificates
   # device libraries and installer
   libusb-1.0-0-dev libudev-dev libx11-dev libgtk2.0-dev libglib2.0-dev
   openjdk-17-jdk-headless
