@@ -20,6 +20,12 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+// The certificate, images and translations live in a static library's objects.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(veclient);
+}
+
 namespace Vellora {
 
 namespace {
@@ -63,6 +69,7 @@ QStringList execCommand(int code)
 
 Application::Application(QObject* parent) : QObject(parent), service(new Service)
 {
+    registerResources();
     trustCompiledInRoot();
 }
 
