@@ -1,0 +1,31 @@
+"""A -check run that is neither silent nor in the tray tells its result in a message box."""
+
+import subprocess
+import unittest
+
+from display import PrivateDisplay
+from veclient_run import RUN_TIMEOUT, UPDATE, VECLIENT, VeclientTestCase, reply
+
+
+class MessageBox(VeclientTestCase):
+    def test_the_run_ends_with_the_result_once_the_box_is_closed(self):
+        self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
+        with PrivateDisplay() as display:
+            env = dict(self.env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
+            run = subprocess.Popen([VECLIENT, "-check", "-k", "K", "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                    "-url", self.endpoint()], env=env, cwd=self.work, stdin=subprocess.DEVNULL)
+            try:
+                found = display.xdotool("search", "--sync", "--name", "^Pen Tablet$")
+                window = found.stdout.split()[0]
+                self.assertIsNone(run.poll())  # waiting for the user
+                display.xdotool("key", "--window", window, "Return")
+                self.assertEqual(run.wait(timeout=RUN_TIMEOUT), 1)
+            finally:
+                if run.poll() is None:
+                    run.kill()
+                    run.wait()
+        self.assertTrue(self.log_text().endswith("LOG: veclient finished with:  Unknown error (1) \n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
