@@ -2,6 +2,7 @@
 #include "checksumutility.h"
 #include "commandline.h"
 #include "config.h"
+#include "copyutility.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "parameterchecks.h"
@@ -73,6 +74,8 @@ int main(int argc, char* argv[])
 
     if (isChecksumUtility(argc, argv))
         return runChecksumUtility(argc, argv);
+    if (isCopyUtility(argc, argv))
+        return runCopyUtility(argc, argv);
 
     QApplication application(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
