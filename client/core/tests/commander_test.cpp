@@ -192,6 +192,8 @@ struct WrongCopyCase
     const char* loggedParameters;
 };
 
+void PrintTo(const WrongCopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyWithoutTwoPaths : public Runner, public testing::WithParamInterface<WrongCopyCase>
 {
 };

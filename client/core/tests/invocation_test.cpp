@@ -18,6 +18,8 @@ struct InvocationCase
     QStringList arguments;
 };
 
+void PrintTo(const InvocationCase& c, std::ostream* os) { *os << c.name; }
+
 class Invocations : public testing::TestWithParam<InvocationCase>
 {
 };
@@ -68,6 +70,8 @@ struct IdCase
     QByteArray output;
     bool root;
 };
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class IdOutput : public testing::TestWithParam<IdCase>
 {

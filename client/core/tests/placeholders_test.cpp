@@ -64,6 +64,8 @@ struct ResolveCase
     QString expected;
 };
 
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+
 class GeneralTokens : public testing::TestWithParam<ResolveCase>
 {
 };
@@ -176,6 +178,8 @@ struct SplitCase
     const char* text;
     QStringList expected;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineSplit : public testing::TestWithParam<SplitCase>
 {
