@@ -11,6 +11,22 @@ constexpr int kMaxSettingsExpansions = 100;
 
 const QChar kQuote = QLatin1Char('"');
 
+// One row of the token table: every occurrence of the token becomes the value.
+struct TokenRow
+{
+    const char* token;
+    QString value;
+};
+
+// In the order given; a value inserted by one row is seen by the rows after it.
+template <size_t N>
+QString replaceRows(QString text, const TokenRow (&rows)[N])
+{
+    for (const TokenRow& row : rows)
+        text.replace(QLatin1String(row.token), row.value);
+    return text;
+}
+
 QString settingsValue(const QString& inside, QSettings::Format format, const SettingsFileReader& readSetting)
 {
     const QString file = inside.section(QLatin1Char(':'), 0, 0);
@@ -60,16 +76,19 @@ QStringList splitAtBlanks(const QString& text)
 
 QString replaceUpdateTokens(QString text, const UpdateValues& values, bool* copyCommand)
 {
-    text.replace(QLatin1String("[VE_UP_CODE]"), values.code);
-    text.replace(QLatin1String("[VE_UP_LINK]"), values.link);
-    text.replace(QLatin1String("[VE_UP_SIZE]"), values.size);
-    text.replace(QLatin1String("[VE_UP_TARGETVERSION]"), values.targetVersion);
-    text.replace(QLatin1String("[VE_UP_TARGETCODE]"), values.targetCode);
-    text.replace(QLatin1String("[VE_UP_TYPE]"), values.type);
-    text.replace(QLatin1String("[VE_FILE]"), values.file);
-    text.replace(QLatin1String("[VE_FILE_SIZE]"), values.fileSize);
-    text.replace(QLatin1String("[VE_FILENAME]"), values.fileName);
-    text.replace(QLatin1String("[VE_FILEEXT]"), values.fileExtension);
+    const TokenRow rows[] = {
+        {"[VE_UP_CODE]", values.code},
+        {"[VE_UP_LINK]", values.link},
+        {"[VE_UP_SIZE]", values.size},
+        {"[VE_UP_TARGETVERSION]", values.targetVersion},
+        {"[VE_UP_TARGETCODE]", values.targetCode},
+        {"[VE_UP_TYPE]", values.type},
+        {"[VE_FILE]", values.file},
+        {"[VE_FILE_SIZE]", values.fileSize},
+        {"[VE_FILENAME]", values.fileName},
+        {"[VE_FILEEXT]", values.fileExtension},
+    };
+    text = replaceRows(text, rows);
     if (text.contains(QLatin1String("[VE_COPY_COMMAND]")))
         *copyCommand = true;
     return text;
@@ -77,15 +96,18 @@ QString replaceUpdateTokens(QString text, const UpdateValues& values, bool* copy
 
 QString replaceGeneralTokens(QString text, const GeneralValues& values)
 {
-    text.replace(QLatin1String("[VE_SEP]"), QStringLiteral("/"));
-    text.replace(QLatin1String("[VE_DOWNLOAD_PATH]"), values.downloadPath);
-    text.replace(QLatin1String("[VE_CLIENT_PATH]"), values.clientPath);
-    text.replace(QLatin1String("[VE_WORK_PATH]"), values.workPath);
-    text.replace(QLatin1String("[VE_VERSION]"), values.version);
-    text.replace(QLatin1String("[VE_LANG]"), values.language);
-    text.replace(QLatin1String("[VE_OS]"), values.os);
-    text.replace(QLatin1String("[VE_ARCH]"), values.arch);
-    text.replace(QLatin1String("[VE_CUSTOM]"), values.custom);
+    const TokenRow rows[] = {
+        {"[VE_SEP]", QStringLiteral("/")},
+        {"[VE_DOWNLOAD_PATH]", values.downloadPath},
+        {"[VE_CLIENT_PATH]", values.clientPath},
+        {"[VE_WORK_PATH]", values.workPath},
+        {"[VE_VERSION]", values.version},
+        {"[VE_LANG]", values.language},
+        {"[VE_OS]", values.os},
+        {"[VE_ARCH]", values.arch},
+        {"[VE_CUSTOM]", values.custom},
+    };
+    text = replaceRows(text, rows);
     text = replaceEnvironmentTokens(text, values.environment);
     text = replaceSettingsTokens(text, QStringLiteral("[@"), QSettings::NativeFormat, values.readSetting);
     text = replaceSettingsTokens(text, QStringLiteral("[INI@"), QSettings::IniFormat, values.readSetting);
