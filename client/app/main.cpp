@@ -2,12 +2,13 @@
 #include "checksumutility.h"
 #include "commandline.h"
 #include "config.h"
+#include "copyutility.h"
 #include "endpoint.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "parameterchecks.h"
-#include "settings.h"
 #include "runcodes.h"
+#include "settings.h"
 #include "usage.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ int main(int argc, char* argv[])
 
     if (isChecksumUtility(argc, argv))
         return runChecksumUtility(argc, argv);
+    if (isCopyUtility(argc, argv))
+        return runCopyUtility(argc, argv);
 
     QApplication qtApplication(argc, argv);
     Vellora::Application application;

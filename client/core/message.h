@@ -16,6 +16,8 @@ public:
 
     // Read back through the placeholder resolver only.
     void setLink(const QString& link) { m_link = link; }
+    // The message URL fully encoded, then with its placeholders resolved.
+    QString getLink() const;
 
     void setCode(const QString& code) { m_code = code; }
     QString getCode() const { return m_code; }

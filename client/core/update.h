@@ -22,6 +22,8 @@ public:
 
     // Read back through the placeholder resolver only.
     void setDownloadLink(const QString& link) { m_downloadLink = link; }
+    // The package URL with its placeholders resolved, then fully encoded.
+    QString getDownloadLink() const;
 
     void setCommand(const QString& command) { m_command = command; }
     QString getCommand() const { return m_command; }

@@ -1,0 +1,29 @@
+#include "copyutility.h"
+
+#include "commander.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kWrongParameter = 102;
+constexpr int kCopyFailed = 255;  // -1 as an exit status
+
+}  // namespace
+
+bool isCopyUtility(int argc, char* argv[])
+{
+    return argc > 1 && std::strcmp(argv[1], "-copy") == 0;
+}
+
+int runCopyUtility(int& argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 4)
+        return kWrongParameter;
+    const bool copied = Vellora::Commander::copy(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    return copied ? 0 : kCopyFailed;
+}

@@ -1,0 +1,214 @@
+#include "commander.h"
+
+#include "checkedconnect.h"
+#include "config.h"
+#include "filereplace.h"
+#include "invocation.h"
+#include "localfile.h"
+#include "logging.h"
+#include "placeholders.h"
+#include "placeholdervalues.h"
+#include "security.h"
+#include "wincommander.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Vellora {
+namespace {
+
+constexpr int kStartWaitMs = 60000;
+
+// The runner's own results, always with a normal exit.
+constexpr int kPackageUnverified = -1000;
+constexpr int kSignatureInvalid = -2000;
+constexpr int kCopyNeedsTwoPaths = -2;
+constexpr int kCopyFailed = -1;
+constexpr int kCopyDone = 0;
+
+const char* const kElevationPrograms[] = {"/usr/bin/gksudo", "/usr/bin/kdesudo", "/usr/bin/pkexec"};
+
+QString firstElevationProgram()
+{
+    for (const char* program : kElevationPrograms) {
+        if (QFileInfo(QString::fromLatin1(program)).isFile())
+            return QString::fromLatin1(program);
+    }
+    return QString();
+}
+
+// Up to the first NUL byte.
+QString decodedOutput(const QByteArray& output)
+{
+    return QString::fromUtf8(output.constData());
+}
+
+}  // namespace
+
+Commander::Commander(QObject* parent) : QObject(parent), process(new QProcess(this))
+{
+    checkConnected(connect(process, SIGNAL(readyReadStandardError()), this, SIGNAL(processError())),
+                   "process standard error");
+    checkConnected(connect(process, SIGNAL(readyReadStandardOutput()), this, SIGNAL(processOutput())),
+                   "process standard output");
+    checkConnected(connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this,
+                           SIGNAL(updateExit(int, QProcess::ExitStatus))),
+                   "process end");
+}
+
+Commander::~Commander()
+{
+    process->deleteLater();
+}
+
+bool Commander::run(const Update& update)
+{
+    copyCommand = false;
+    this->update = update;
+    const QString elevationProgram = setCommandBasedOnOS();
+
+    const QString package = LocalFile::getDownloadLocation(update.getDownloadLink());
+    QFile::setPermissions(package, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!isPackageTrusted(package))
+        return false;
+
+    const QString command = resolve(update.getCommand());
+    const QStringList lineArguments =
+        update.getCommandLine().isEmpty() ? QStringList() : splitCommandLine(resolve(update.getCommandLine()));
+    emit progressText(tr("Installing update '%1'").arg(update.getTitle()));
+
+    const Invocation install = installInvocation(elevationProgram, command, lineArguments);
+    if (copyCommand)
+        return runCopy(elevationProgram, install.arguments, lineArguments);
+    return start(install);
+}
+
+// Emits the refusal itself; the package is gone by then, except when it was
+// only unreadable or nothing was given to check it against.
+bool Commander::isPackageTrusted(const QString& package)
+{
+    const QString checksum = update.getChecksum();
+    const QString signature = update.getSignature();
+    if (checksum.isEmpty() && signature.isEmpty()) {
+        Logging() << "Update has neither checksum nor signature, not running it:" << update.getTitle();
+        emit updateExit(kPackageUnverified, QProcess::NormalExit);
+        return false;
+    }
+    if (!checksum.isEmpty() && !Security::validateChecksum(package, checksum, update.getChecksumAlg())) {
+        QFile::remove(package);
+        emit updateExit(kPackageUnverified, QProcess::NormalExit);
+        return false;
+    }
+    if (signature.isEmpty())
+        return true;
+    QFile file(package);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.readAll();
+    file.close();
+    if (!Security::verfiySignature(contents, signature.toLatin1(), Config::Instance()->getPublicKeyFile())) {
+        QFile::remove(package);
+        emit updateExit(kSignatureInvalid, QProcess::NormalExit);
+        return false;
+    }
+    return true;
+}
+
+bool Commander::runCopy(const QString& elevationProgram, const QStringList& arguments, const QStringList& paths)
+{
+    if (arguments.size() != 2) {
+        Logging() << "Copy command needs two parameters for source and destination file. Forgot quotes?";
+        Logging() << "Parameters are: " << arguments.join(QLatin1Char(' '));
+        emit updateExit(kCopyNeedsTwoPaths, QProcess::NormalExit);
+        return false;
+    }
+    if (!lacksRights()) {
+        emit updateExit(copy(arguments.at(0), arguments.at(1)) ? kCopyDone : kCopyFailed, QProcess::NormalExit);
+        return true;
+    }
+    QString name = Config::Instance()->product().getName();
+    if (name.isEmpty())
+        name = update.getTitle();
+    return start(copyInvocation(elevationProgram, name, QCoreApplication::applicationFilePath(), paths));
+}
+
+bool Commander::start(const Invocation& invocation)
+{
+    Logging() << "command:" << invocation.program;
+    Logging() << "commandline (without quotes):" << invocation.arguments.join(QLatin1Char(' '));
+    process->start(invocation.program, invocation.arguments);
+    if (process->waitForStarted(kStartWaitMs))
+        return true;
+    Logging() << "Error: Update failed to start:" << process->errorString();
+    emit progressText(tr("Error: Update '%1' failed to start").arg(update.getTitle()));
+    process->kill();
+    return false;
+}
+
+bool Commander::copy(const QString& source, const QString& destination)
+{
+    Logging() << QStringLiteral("Copying %1 to %2").arg(source, destination);
+    if (source.isEmpty() || destination.isEmpty() || !QFileInfo::exists(source))
+        return false;
+    return copyFileReplacing(source, destination);
+}
+
+QString Commander::readStdOut() const
+{
+    return decodedOutput(process->readAllStandardOutput());
+}
+
+QString Commander::readStdErr() const
+{
+    return decodedOutput(process->readAllStandardError());
+}
+
+bool Commander::waitForFinished()
+{
+    return process->waitForFinished(-1);
+}
+
+int Commander::getReturnCode()
+{
+    return process->exitCode();
+}
+
+void Commander::setUpdate(const Update& update)
+{
+    this->update = update;
+}
+
+bool Commander::isProcessElevated()
+{
+    return WinCommander::isProcessElevated();
+}
+
+bool Commander::lacksRights() const
+{
+    return update.isAdminRequired() && !isProcessElevated();
+}
+
+QString Commander::setCommandBasedOnOS() const
+{
+    return lacksRights() ? firstElevationProgram() : QString();
+}
+
+QString Commander::resolve(const QString& text)
+{
+    const QString resolved =
+        Placeholders::replaceUpdateTokens(text, Placeholders::currentUpdateValues(update), &copyCommand);
+    return resolveGeneral(resolved);
+}
+
+QString Commander::resolveGeneral(const QString& text)
+{
+    return Placeholders::replaceGeneralTokens(text, Placeholders::currentGeneralValues());
+}
+
+QStringList Commander::splitCommandLine(const QString& text)
+{
+    return Placeholders::splitCommandLine(text);
+}
+
+}  // namespace Vellora

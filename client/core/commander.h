@@ -1,0 +1,67 @@
+#pragma once
+
+#include "update.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace Vellora {
+
+struct Invocation;
+
+// Installs one downloaded update: checks the package, resolves the install
+// command, puts an elevation program in front when rights are missing and
+// starts the command, or copies a file for a copy-type update.
+class Commander : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Commander(QObject* parent = nullptr);
+    ~Commander() override;
+
+    // True when a command was started or a copy was done in the process. The
+    // runner's own results come through updateExit before it returns: -1000
+    // (checksum, or nothing to check), -2000 (signature), -2 (a copy without
+    // two paths), 0 or -1 (a copy done here).
+    bool run(const Vellora::Update& update);
+    // Also the client's -copy utility.
+    static bool copy(const QString& source, const QString& destination);
+
+    // What the command wrote and was not read yet.
+    QString readStdOut() const;
+    QString readStdErr() const;
+    // Blocks until the command has ended.
+    bool waitForFinished();
+    int getReturnCode();
+    void setUpdate(const Vellora::Update& update);
+
+    static bool isProcessElevated();
+    // The elevation program the current update needs, or an empty text.
+    QString setCommandBasedOnOS() const;
+
+    // The update's tokens, then the general ones; notices the copy command.
+    QString resolve(const QString& text);
+    static QString resolveGeneral(const QString& text);
+    static QStringList splitCommandLine(const QString& text);
+
+signals:
+    void processError();
+    void processOutput();
+    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus);
+    void progressText(const QString& aStatusText);
+
+private:
+    bool lacksRights() const;
+    bool isPackageTrusted(const QString& package);
+    bool runCopy(const QString& elevationProgram, const QStringList& arguments, const QStringList& paths);
+    bool start(const Invocation& invocation);
+
+    QProcess* process;
+    Vellora::Update update;
+    bool copyCommand = false;
+};
+
+}  // namespace Vellora

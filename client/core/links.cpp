@@ -1,0 +1,30 @@
+// The link getters of the value classes: both links may hold placeholders.
+#include "commander.h"
+#include "message.h"
+#include "update.h"
+
+#include <QUrl>
+
+namespace Vellora {
+namespace {
+
+QString fullyEncoded(const QString& userInput)
+{
+    return QString::fromLatin1(QUrl::fromUserInput(userInput).toEncoded(QUrl::FullyEncoded));
+}
+
+}  // namespace
+
+// Resolved first, so that inserted values are encoded with the rest.
+QString Update::getDownloadLink() const
+{
+    return fullyEncoded(Commander::resolveGeneral(m_downloadLink));
+}
+
+// Encoded first: inserted values go in as they are.
+QString Message::getLink() const
+{
+    return Commander::resolveGeneral(fullyEncoded(m_link));
+}
+
+}  // namespace Vellora

@@ -1,0 +1,42 @@
+#include "wincommander.h"
+
+namespace Vellora {
+namespace {
+
+constexpr int kIdWaitMs = 30000;
+
+}  // namespace
+
+bool WinCommander::isProcessElevated()
+{
+    QProcess id;
+    id.setStandardInputFile(QProcess::nullDevice());
+    id.start(QStringLiteral("id"), {QStringLiteral("-u")});
+    const bool finished = id.waitForFinished(kIdWaitMs);
+    if (!finished) {
+        id.kill();
+        id.waitForFinished();
+    }
+    return showsRootUser(finished, id.exitStatus(), id.exitCode(), id.readAllStandardOutput());
+}
+
+bool WinCommander::showsRootUser(bool finished, QProcess::ExitStatus exitStatus, int exitCode,
+                                 const QByteArray& output)
+{
+    if (!finished || exitStatus != QProcess::NormalExit || exitCode != 0)
+        return false;
+    // UTF-8 up to the first NUL byte; the line feed and other blanks around are fine.
+    return QString::fromUtf8(output.constData()).trimmed() == QLatin1String("0");
+}
+
+bool WinCommander::runProcessElevated(const QString&, const QStringList&, const QString&, bool)
+{
+    return false;
+}
+
+bool WinCommander::runProcessElevated(const QString&, const QString&, const QString&, bool)
+{
+    return false;
+}
+
+}  // namespace Vellora
