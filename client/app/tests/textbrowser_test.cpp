@@ -1,15 +1,14 @@
 #include "loopbackhttpserver.h"
+#include "testimages.h"
 #include "textbrowser.h"
 
 #include "casename.h"
 #include "config.h"
 #include "localfile.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTest>
 #include <QTextCodec>
 
@@ -25,17 +24,6 @@ using Vellora::TextBrowser;
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 
-QByteArray solidImage(const QColor& colour, const char* format)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 // One green pixel: Qt reads GIF but cannot write it.
 const QByteArray kGreenGif = QByteArray::fromHex(
     "47494638396101000100800000" "00ff00000000" "2c00000000010001000002024401003b");
@@ -43,23 +31,6 @@ const QByteArray kGreenGif = QByteArray::fromHex(
 QString imageTag(const QUrl& url)
 {
     return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(url.toString());
-}
-
-bool nearly(const QColor& a, const QColor& b)
-{
-    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
-}
-
-bool shows(TextBrowser& view, const QColor& colour)
-{
-    const QImage shot = view.viewport()->grab().toImage();
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (nearly(shot.pixelColor(x, y), colour))
-                return true;
-        }
-    }
-    return false;
 }
 
 QString cacheFile(const QString& name)
@@ -100,12 +71,12 @@ TEST_F(TextBrowserTest, FetchesEachImageOnceAndShowsItFromItsCacheFile)
                          + imageTag(server.url(QStringLiteral("/a/logo.png")))
                          + imageTag(server.url(QStringLiteral("/b/logo.png")));
     view->setHtml(html);
-    EXPECT_FALSE(shows(*view, kGreen));
+    EXPECT_FALSE(shows(view->viewport(), kGreen));
 
-    ASSERT_TRUE(waitUntil([&] { return shows(*view, kGreen); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
     EXPECT_TRUE(QFile::exists(QDir(Vellora::LocalFile::getDownloadPath()).filePath(QStringLiteral("cachelogo.png"))));
     view->setHtml(html);
-    EXPECT_TRUE(shows(*view, kGreen));
+    EXPECT_TRUE(shows(view->viewport(), kGreen));
     EXPECT_EQ(server.requests(), QStringList{QStringLiteral("/a/logo.png")});
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Notes")));
 }
@@ -114,29 +85,26 @@ TEST_F(TextBrowserTest, AFailedImageIsNotRequestedAgain)
 {
     const QString html = imageTag(server.url(QStringLiteral("/missing.png")));
     view->setHtml(html);
-    shows(*view, kGreen);
+    shows(view->viewport(), kGreen);
     ASSERT_TRUE(waitUntil([&] { return logMentions(QStringLiteral("cachemissing.png")); }));
 
     view->setHtml(html);
-    shows(*view, kGreen);
+    shows(view->viewport(), kGreen);
     EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
     EXPECT_FALSE(QFile::exists(cacheFile(QStringLiteral("missing.png"))));
 }
 
 TEST_F(TextBrowserTest, RemovesTheFilesItRequestedWhenDestroyedAndKeepsOthers)
 {
-    QFile old(cacheFile(QStringLiteral("old.png")));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(solidImage(kRed, "PNG"));
-    old.close();
+    ASSERT_TRUE(writeSolidImage(cacheFile(QStringLiteral("old.png")), kRed));
     server.serve(QStringLiteral("/logo.png"), {solidImage(kGreen, "PNG")});
     server.serve(QStringLiteral("/page.html"), {QByteArrayLiteral("<p>Page</p>")});
     server.serve(QStringLiteral("/held.png"), {QByteArray(), 200, true});
     view->setHtml(imageTag(server.url(QStringLiteral("/old.png"))) + imageTag(server.url(QStringLiteral("/logo.png")))
                   + imageTag(server.url(QStringLiteral("/missing.png")))
                   + imageTag(server.url(QStringLiteral("/held.png"))));
-    ASSERT_TRUE(waitUntil([&] { return shows(*view, kGreen); }));
-    EXPECT_TRUE(shows(*view, kRed));
+    ASSERT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
+    EXPECT_TRUE(shows(view->viewport(), kRed));
     // Cached but not shown: another document is on view.
     view->loadHtml(server.url(QStringLiteral("/page.html")));
     ASSERT_TRUE(waitUntil([&] {
@@ -154,10 +122,7 @@ TEST_F(TextBrowserTest, RemovesTheFilesItRequestedWhenDestroyedAndKeepsOthers)
 TEST_F(TextBrowserTest, NeverReadsOrFetchesImagesOfOtherSchemes)
 {
     const QString secret = QDir::temp().filePath(QStringLiteral("secret.png"));
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(solidImage(kRed, "PNG"));
-    file.close();
+    ASSERT_TRUE(writeSolidImage(secret, kRed));
     // A cache file of the same name must not be taken for it either.
     ASSERT_TRUE(QFile::copy(secret, cacheFile(QStringLiteral("secret.png"))));
     QUrl ftp = server.url(QStringLiteral("/ftp.png"));
@@ -166,9 +131,9 @@ TEST_F(TextBrowserTest, NeverReadsOrFetchesImagesOfOtherSchemes)
 
     view->setHtml(imageTag(QUrl::fromLocalFile(secret)) + imageTag(QUrl(QStringLiteral("secret.png"))) + imageTag(ftp)
                   + imageTag(server.url(QStringLiteral("/logo.png"))));
-    ASSERT_TRUE(waitUntil([&] { return shows(*view, kGreen); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
 
-    EXPECT_FALSE(shows(*view, kRed));
+    EXPECT_FALSE(shows(view->viewport(), kRed));
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(server.requests(), QStringList{QStringLiteral("/logo.png")});
 }
@@ -178,7 +143,7 @@ TEST_F(TextBrowserTest, AnImageWithAQueryIsStoredAndShownWithoutReplacingTheText
     server.serve(QStringLiteral("/image.php?id=3"), {solidImage(kGreen, "PNG")});
     view->setHtml(QStringLiteral("<p>Release notes</p>") + imageTag(server.url(QStringLiteral("/image.php?id=3"))));
 
-    ASSERT_TRUE(waitUntil([&] { return shows(*view, kGreen); }));
+    ASSERT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Release notes")));
     EXPECT_TRUE(QFile::exists(cacheFile(QStringLiteral("image.php?id=3"))));
 }
@@ -188,7 +153,7 @@ TEST_F(TextBrowserTest, AnImageThatIsNoImageIsLoggedWithoutItsQueryAndReplacesNo
     server.serve(QStringLiteral("/image.php?id=3&token=s3cret"), {QByteArrayLiteral("<p>Injected</p>")});
     view->setHtml(QStringLiteral("<p>Release notes</p>")
                   + imageTag(server.url(QStringLiteral("/image.php?id=3&token=s3cret"))));
-    shows(*view, kGreen);
+    shows(view->viewport(), kGreen);
 
     ASSERT_TRUE(waitUntil([&] { return logMentions(QStringLiteral("Unable to save file: ")); }));
     EXPECT_TRUE(logMentions(QStringLiteral("Unable to save file:  ") + cacheFile(QStringLiteral("image.php"))));
@@ -218,7 +183,7 @@ TEST_P(TextBrowserImageFormatTest, ShowsTheImageOnceItArrives)
     const QString target = QStringLiteral("/") + QString::fromLatin1(GetParam().file);
     server.serve(target, {GetParam().bytes});
     view->setHtml(imageTag(server.url(target)));
-    EXPECT_TRUE(waitUntil([&] { return shows(*view, kGreen); }));
+    EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextBrowserImageFormatTest,
