@@ -4,6 +4,7 @@
 #include "localfile.h"
 #include "logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -35,7 +36,9 @@ QString cacheFileOf(const QUrl& url)
 // Cache file names carry the query of their URL; the log does not.
 QString fileNameForLog(const QString& fileName)
 {
-    return fileName.section(QLatin1Char('?'), 0, 0);
+    const int nameStart = fileName.lastIndexOf(QDir::separator()) + 1;
+    const int query = fileName.indexOf(QLatin1Char('?'), nameStart);
+    return query < 0 ? fileName : fileName.left(query);
 }
 
 QString textUpToNul(const QByteArray& bytes)
@@ -92,8 +95,6 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
 
 TextBrowser::~TextBrowser()
 {
-    // A download that ends while the downloader goes must not write again.
-    downloader.disconnect(this);
     for (const QString& file : qAsConst(requestedFiles))
         QFile::remove(file);
 }
