@@ -1,0 +1,290 @@
+#include "singleappdialog.h"
+
+#include "checkedconnect.h"
+#include "config.h"
+#include "downloader.h"
+#include "downloadsize.h"
+#include "localfile.h"
+#include "logging.h"
+#include "settings.h"
+#include "usernotofication.h"
+#include "vellora_service.h"
+#include "version.h"
+
+#include "ui_singleappdialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+
+using Vellora::Config;
+using Vellora::checkConnected;
+
+namespace {
+
+enum RunCode {
+    kSuccess = 0,
+    kNothingOffered = 101,
+    kCanceled = 103,
+    kFailed = 104,
+    kCrashed = 105,
+    kNotStarted = 106,
+    kDownloadError = 107,
+    kNotDownloaded = 109,
+    kBadChecksum = 115,
+    kBadSignature = 116,
+};
+
+int runCodeOfExit(int exitCode)
+{
+    if (exitCode == -1000)
+        return kBadChecksum;
+    if (exitCode == -2000)
+        return kBadSignature;
+    return kFailed;
+}
+
+bool isSilent()
+{
+    return Config::Instance()->isSilent();
+}
+
+}  // namespace
+
+SingleAppDialog::SingleAppDialog(QWidget* parent)
+    : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_SingleAppDialog)
+{
+    ui->setupUi(this);
+    ui->textProgress->hide();
+    checkConnected(connect(ui->chkDetails, SIGNAL(stateChanged(int)), this, SLOT(onDetailsCheck())), "details");
+    checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onCancel())), "cancel");
+    checkConnected(connect(&commander, SIGNAL(processError()), this, SLOT(processError())), "process error");
+    checkConnected(connect(&commander, SIGNAL(processOutput()), this, SLOT(processOutput())), "process output");
+    checkConnected(connect(&commander, SIGNAL(updateExit(int,QProcess::ExitStatus)), this,
+                           SLOT(updateExit(int,QProcess::ExitStatus))),
+                   "update exit");
+    downloader = new Vellora::Downloader;
+    checkConnected(connect(downloader, SIGNAL(downloadProgress(qint64,qint64)), this,
+                           SLOT(downloadProgress(qint64,qint64))),
+                   "download progress");
+    checkConnected(connect(downloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)), this,
+                           SLOT(downloadDone(Vellora::Update,QNetworkReply::NetworkError,QString))),
+                   "download done");
+    checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
+    checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onClose())), "close");
+    ui->chkDetails->hide();
+}
+
+SingleAppDialog::~SingleAppDialog()
+{
+    // Nothing that arrives from now on may reach a window that is going.
+    downloader->disconnect(this);
+    if (downloader->isDownloading())
+        downloader->cancel();
+    delete downloader;
+    delete ui;
+}
+
+void SingleAppDialog::init(Vellora::Service* service, bool downloadOnly, bool executeOnly)
+{
+    this->service = service;
+    this->downloadOnly = downloadOnly;
+    this->executeOnly = executeOnly;
+    checkConnected(connect(service, SIGNAL(done()), this, SLOT(serviceDone())), "service done");
+}
+
+void SingleAppDialog::showWindowIcon()
+{
+    const Config* config = Config::Instance();
+    QString iconFile = config->mainIcon();
+    if (iconFile.isEmpty() && !config->product().getIconUrl().isEmpty())
+        iconFile = config->product().getLocalIcon();
+    if (!iconFile.isEmpty())
+        setWindowIcon(QPixmap(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
+    QApplication::setWindowIcon(windowIcon());
+}
+
+void SingleAppDialog::serviceDone()
+{
+    Config* config = Config::Instance();
+    setWindowTitle(config->product().getName() + tr(" - Update Client"));
+    showWindowIcon();
+    if (config->updates().isEmpty()) {
+        QCoreApplication::exit(kNothingOffered);
+        return;
+    }
+
+    if (executeOnly) {
+        const Vellora::Update update = config->updates().first();
+        const QString file = Vellora::Settings().getCachedFile(update.getCode());
+        if (!isSilent()) {
+            adjustSize();
+            show();
+        }
+        if (update.getCode().isEmpty() || !QFile::exists(file)) {
+            QCoreApplication::exit(kNotDownloaded);
+            return;
+        }
+        pendingUpdates.append(update);
+        install();
+        return;
+    }
+
+    if (chooseUpdate())
+        download();
+}
+
+bool SingleAppDialog::chooseUpdate()
+{
+    Config* config = Config::Instance();
+    QList<Vellora::Update> updates = config->updates();
+    std::stable_sort(updates.begin(), updates.end(), Vellora::Version::toAscending);
+    config->clear();
+    const Vellora::Update newest = updates.first();
+    if (!newest.isMandatory() && Vellora::Settings().isUpdateIgnored(newest.getCode())) {
+        QCoreApplication::exit(kNothingOffered);
+        return false;
+    }
+    config->addUpdate(newest);
+    if (isSilent())
+        return true;
+
+    auto* question = new UserNotofication(nullptr);
+    question->updateView();
+    const int answer = question->exec();
+    question->hide();
+    question->deleteLater();
+    if (answer != QDialog::Accepted) {
+        QCoreApplication::exit(kCanceled);
+        return false;
+    }
+    adjustSize();
+    return true;
+}
+
+void SingleAppDialog::download()
+{
+    const QList<Vellora::Update> updates = Config::Instance()->updates();
+    for (const Vellora::Update& update : updates) {
+        ui->labelProgress->setText(updates.size() == 1 ? tr("Downloading update ...") : tr("Downloading updates"));
+        currentUpdate = update;
+        downloader->doDownload(QUrl(update.getDownloadLink(), QUrl::TolerantMode), update);
+    }
+}
+
+void SingleAppDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (!isSilent() && isHidden() && (bytesTotal == -1 || bytesReceived < bytesTotal / 3)) {
+        adjustSize();
+        show();
+    }
+    if (bytesTotal == -1)
+        bytesTotal = sizeFromText(currentUpdate.getFileSize());
+    if (bytesTotal >= barTotal) {
+        barTotal = bytesTotal;
+        const BarPosition position = barPosition(bytesReceived, bytesTotal);
+        ui->progressBar->setRange(0, position.maximum);
+        ui->progressBar->setValue(position.value);
+    }
+}
+
+void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                                   const QString& aErrorString)
+{
+    pendingUpdates.append(aUpdate);
+    if (aError != QNetworkReply::NoError) {
+        Vellora::Logging() << "Download failed: " << aErrorString;
+        QCoreApplication::exit(kDownloadError);
+        return;
+    }
+    if (!downloader->isDownloading())
+        install();
+}
+
+void SingleAppDialog::install()
+{
+    if (pendingUpdates.isEmpty() || downloadOnly) {
+        QCoreApplication::exit(kSuccess);
+        return;
+    }
+    currentUpdate = pendingUpdates.takeFirst();
+    ui->labelProgress->setText(tr("Installing update ..."));
+    ui->progressBar->hide();
+    ui->pushButton->hide();
+    hide();
+    adjustSize();
+
+    if (!commander.run(currentUpdate)) {
+        QCoreApplication::exit(resultCode == kCanceled ? kNotStarted : resultCode);
+        return;
+    }
+    if (isSilent())
+        commander.waitForFinished();
+}
+
+void SingleAppDialog::appendOutput(const QString& text, const QColor& colour)
+{
+    ui->chkDetails->show();
+    ui->textProgress->setTextColor(colour);
+    ui->textProgress->append(text);
+    ui->textProgress->show();
+}
+
+void SingleAppDialog::processError()
+{
+    appendOutput(commander.readStdErr(), Qt::red);
+}
+
+void SingleAppDialog::processOutput()
+{
+    appendOutput(commander.readStdOut(), Qt::blue);
+}
+
+void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
+{
+    const QString title = currentUpdate.getTitle();
+    Vellora::Settings().setUpdate(currentUpdate, Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()),
+                                  aExitCode);
+    if (aExitStatus == QProcess::CrashExit) {
+        ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
+        Vellora::Logging() << title << "crashed!";
+        resultCode = kCrashed;
+    } else if (aExitCode != 0) {
+        ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
+        Vellora::Logging() << title << "update failed - ErrorCode " << aExitCode;
+        resultCode = runCodeOfExit(aExitCode);
+    } else {
+        resultCode = kSuccess;
+        ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
+        Vellora::Logging() << title << "updated successfully!";
+        if (currentUpdate.getTypeEnum() == 2) {
+            const Config* config = Config::Instance();
+            Vellora::Settings().setNewVersion(config, config->product(), currentUpdate.getTargetVersion());
+        }
+    }
+
+    if (isSilent() || currentUpdate.getTypeEnum() == 1) {
+        QCoreApplication::exit(resultCode);
+        return;
+    }
+    ui->pushButton->setText(QObject::tr("Close"));
+    ui->pushButton->show();
+    show();
+}
+
+void SingleAppDialog::onCancel()
+{
+    QCoreApplication::exit(resultCode);
+}
+
+void SingleAppDialog::onClose()
+{
+    QCoreApplication::exit(resultCode);
+}
+
+void SingleAppDialog::onDetailsCheck()
+{
+    adjustSize();
+}

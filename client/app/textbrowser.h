@@ -1,0 +1,50 @@
+#pragma once
+
+#include "downloader.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVariant>
+
+namespace Vellora {
+
+// Shows HTML from the update server. Every image of a shown document, and on
+// request a whole page, is fetched once into a cache file in the download
+// directory and shown from there; a placeholder stands in until it arrives.
+// Only http and https are fetched: nothing local is ever read for the server.
+class TextBrowser : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit TextBrowser(QWidget* parent = nullptr);
+    // Deletes every cache file this view asked for.
+    ~TextBrowser() override;
+
+    QVariant loadResource(int type, const QUrl& name) override;
+    // Shows the page at url once it is in the cache; the view keeps its
+    // content meanwhile, and keeps any document shown in between.
+    void loadHtml(const QUrl& url);
+
+public slots:
+    void done(QByteArray array, const QString& fileName);
+
+private:
+    void request(const QUrl& url, const QString& cacheFile);
+    void storeImage(const QByteArray& array, const QString& fileName);
+    void storePage(const QByteArray& array, const QString& fileName);
+    // Shows html as the view's own doing, not as another document.
+    void showOwnHtml(const QString& html);
+
+    Vellora::Downloader downloader;
+    QStringList requestedFiles;  // in request order
+    QSet<QString> requestedImages;
+    QString awaitedPage;         // the page loadHtml asked for last, until shown or replaced
+    bool showingOwnHtml = false;
+};
+
+}  // namespace Vellora

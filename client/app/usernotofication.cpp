@@ -1,0 +1,141 @@
+#include "usernotofication.h"
+
+#include "ui_usernotofication.h"
+
+#include "checkedconnect.h"
+#include "config.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPixmap>
+
+namespace {
+
+constexpr int kIconHeight = 64;
+
+QPixmap iconImage(const QString& fileName)
+{
+    return QPixmap(fileName).scaledToHeight(kIconHeight, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+UserNotofication::UserNotofication(QWidget* parent)
+    : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_UserNotofication)
+{
+    ui->setupUi(this);
+    Vellora::checkConnected(
+        connect(ui->treeWidget, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
+        "UserNotofication itemSelectionChanged");
+    Vellora::checkConnected(connect(ui->pshDetails, SIGNAL(clicked()), this, SLOT(detailsClicked())),
+                            "UserNotofication pshDetails");
+    Vellora::checkConnected(connect(ui->pshSkip, SIGNAL(clicked()), this, SLOT(ignoreUpdate())),
+                            "UserNotofication pshSkip");
+    // At first only the texts and Show Details, Not Now and Install.
+    ui->treeWidget->hide();
+    ui->textBrowser->hide();
+    ui->pshSkip->hide();
+    ui->labelLogo->hide();
+}
+
+UserNotofication::~UserNotofication()
+{
+    delete ui;
+}
+
+void UserNotofication::updateView()
+{
+    const Vellora::Config* config = Vellora::Config::Instance();
+    const Vellora::Product product = config->product();
+    const bool hasMainIcon = !config->mainIcon().isEmpty();
+    const bool hasProductIcon = !product.getIconUrl().isEmpty();
+
+    setWindowTitle(product.getName() + tr(" - Update Client"));
+
+    // The window prefers the main icon, the logo the product's own.
+    if (hasMainIcon || hasProductIcon) {
+        setWindowIcon(iconImage(hasMainIcon ? config->mainIcon() : product.getLocalIcon()));
+        QApplication::setWindowIcon(windowIcon());
+        ui->labelLogo->setPixmap(iconImage(hasProductIcon ? product.getLocalIcon() : config->mainIcon()));
+        ui->labelLogo->show();
+    }
+
+    const QList<Vellora::Update> updates = config->updates();
+    if (!updates.isEmpty()) {
+        const Vellora::Update& update = updates.first();
+        auto* row = new QTreeWidgetItem(ui->treeWidget);
+        row->setText(0, update.getTitle());
+        row->setText(1, update.getTargetVersion().getVersion());
+        row->setText(2, update.getFileSize());
+        row->setData(0, Qt::UserRole, QVariant::fromValue(update));
+        row->setSelected(true);
+    }
+    ui->treeWidget->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->treeWidget->resizeColumnToContents(2);
+    ui->treeWidget->resizeColumnToContents(1);
+
+    updateSelectedUpdate();
+
+    adjustSize();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void UserNotofication::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+}
+
+void UserNotofication::openLink(const QUrl& aUrl)
+{
+    QDesktopServices::openUrl(aUrl);
+}
+
+bool UserNotofication::firstUpdate(Vellora::Update* update) const
+{
+    const QTreeWidgetItem* row = ui->treeWidget->topLevelItem(0);
+    if (!row)
+        return false;
+    *update = row->data(0, Qt::UserRole).value<Vellora::Update>();
+    return true;
+}
+
+void UserNotofication::updateSelectedUpdate()
+{
+    Vellora::Update update;
+    if (firstUpdate(&update))
+        ui->textBrowser->setHtml(update.getDescription());
+}
+
+void UserNotofication::detailsClicked()
+{
+    if (ui->treeWidget->isVisibleTo(this)) {
+        ui->pshSkip->hide();
+        ui->treeWidget->hide();
+        ui->textBrowser->hide();
+        ui->pshDetails->setText(tr("Show Details"));
+    } else {
+        Vellora::Update update;
+        ui->pshSkip->setVisible(!firstUpdate(&update) || !update.isMandatory());
+        ui->treeWidget->show();
+        ui->textBrowser->show();
+        ui->pshDetails->setText(tr("Hide Details"));
+    }
+    adjustSize();
+}
+
+void UserNotofication::ignoreUpdate()
+{
+    Vellora::Update update;
+    if (!firstUpdate(&update))
+        return;
+    // Stored, and let go of, before the question closes.
+    Vellora::Settings().setIgnoreUpdate(update.getCode(), true);
+    reject();
+}
