@@ -85,13 +85,19 @@ void Application::checkForUpdates()
                            "doneManager to afterCheck");
     } else {
         showSplashScreen(service, mode);
-        // Until the windows of the other modes are built, their runs end the
-        // way a silent -check run does: with the result of the check.
-        checkConnected(connect(service, &Service::done, [this] { QCoreApplication::exit(service->returnCode()); }),
-                       "done to exit");
-        checkConnected(connect(service, &Service::doneManager,
-                               [this] { QCoreApplication::exit(service->returnCodeManager()); }),
-                       "doneManager to exit");
+        const bool downloadOnly = mode == QLatin1String("-download");
+        const bool executeOnly = mode == QLatin1String("-execute");
+        if (isSingleMode() && (mode == QLatin1String("-update") || downloadOnly || executeOnly)) {
+            singleDialog.init(service, downloadOnly, executeOnly);
+        } else {
+            // Until the message viewer and the update manager are built, their
+            // runs end the way a silent -check run does: with the result.
+            checkConnected(connect(service, &Service::done, [this] { QCoreApplication::exit(service->returnCode()); }),
+                           "done to exit");
+            checkConnected(connect(service, &Service::doneManager,
+                                   [this] { QCoreApplication::exit(service->returnCodeManager()); }),
+                           "doneManager to exit");
+        }
     }
     service->checkForUpdates();
 }

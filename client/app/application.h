@@ -1,5 +1,7 @@
 #pragma once
 
+#include "singleappdialog.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -43,6 +45,7 @@ private:
     void launchExecCommand(int code);
     void enforceMessages();
 
+    SingleAppDialog singleDialog;
     QSplashScreen splash;
     QPixmap splashPixmap;
     QTranslator translator;

@@ -1,0 +1,180 @@
+"""-update, -download and -execute runs from the answer to the run code."""
+
+import configparser
+import os
+import subprocess
+import unittest
+
+from display import PrivateDisplay
+from veclient_run import RUN_TIMEOUT, VECLIENT, VeclientTestCase, key_hashed, reply
+
+PUBLIC_KEY = os.environ["SIGNING_PUBLIC_KEY"]
+KEY = "SECRETKEY1"
+
+
+def script(body):
+    return {"content": "#!/bin/sh\n" + body + "\n"}
+
+
+def update(code="U20", version="2.0", package="pkg.sh", update_type=2, **extra):
+    entry = {"title": "Pen " + version, "code": code, "type": update_type, "command": "/bin/sh",
+             "commandline": "[VE_FILE] [VE_UP_TARGETVERSION]",
+             "target": {"code": "V" + version, "name": "Pen " + version, "version": version},
+             "package": package}
+    entry.update(extra)
+    return entry
+
+
+INSTALL = script('echo "installed $1" > "$HOME/installed.txt"')
+
+
+class UpdateRunCase(VeclientTestCase):
+    """Helpers for runs that install what the server offers."""
+
+    def run_mode(self, mode, *arguments, silent=True, env=None):
+        command = [VECLIENT, mode, "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log, "-pk", PUBLIC_KEY,
+                   "-url", self.endpoint(), *arguments]
+        if silent:
+            command.append("-s")
+        return subprocess.run(command, env=env or self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=RUN_TIMEOUT).returncode
+
+    def serve(self, updates, packages):
+        self.server.set_scenario({"replies": [reply(updates=updates)], "packages": packages})
+
+    def download_directory(self):
+        return os.path.join(self.env["TMPDIR"], "Vellora", key_hashed(KEY))
+
+    def installed(self):
+        path = os.path.join(self.env["HOME"], "installed.txt")
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            return f.read().strip()
+
+    def store(self):
+        store = configparser.ConfigParser(interpolation=None)
+        store.optionxform = str
+        store.read(os.path.join(self.env["XDG_CONFIG_HOME"], "Vellora", "Client.conf"))
+        return store[key_hashed(KEY)] if store.has_section(key_hashed(KEY)) else {}
+
+    def package_requests(self):
+        return [r for r in self.server.requests() if r["path"].startswith("/packages/")]
+
+
+class SingleUpdate(UpdateRunCase):
+    def test_run_codes(self):
+        cases = [
+            ("nothing offered", [], {}, 101),
+            ("install fails", [update()], {"pkg.sh": script("exit 3")}, 104),
+            ("install crashes", [update()], {"pkg.sh": script("kill -SEGV $$")}, 105),
+            ("command missing", [update(command="/nonexistent/installer")], {"pkg.sh": INSTALL}, 106),
+            ("bad signature", [update(signature="00" * 512)], {"pkg.sh": INSTALL}, 116),
+        ]
+        for name, updates, packages, expected in cases:
+            with self.subTest(name):
+                self.serve(updates, packages)
+                self.assertEqual(self.run_mode("-update"), expected)
+                for entry in os.listdir(self.download_directory()) if os.path.isdir(self.download_directory()) \
+                        else []:
+                    os.remove(os.path.join(self.download_directory(), entry))
+        self.assertIsNone(self.installed())
+
+    def test_a_package_failing_its_checksum_is_not_kept(self):
+        self.serve([update()], {"pkg.sh": dict(INSTALL, faults=["tampered-body"])})
+        self.assertEqual(self.run_mode("-update"), 107)
+        self.assertFalse(os.path.exists(os.path.join(self.download_directory(), "pkg.sh")))
+        self.assertIn("LOG: Download failed:  Invalid checksum.", self.log_text())
+
+    def test_success_records_the_result_and_the_new_version(self):
+        self.serve([update()], {"pkg.sh": INSTALL})
+        self.assertEqual(self.run_mode("-update"), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        store = self.store()
+        self.assertEqual(store.get("Update\\U20\\Result"), "0")
+        self.assertEqual(store.get("CurrentVersion\\P1\\Version\\Version"), "2.0")
+
+        self.server.clear_requests()
+        self.serve([], {})
+        self.assertEqual(self.run_mode("-update"), 101)
+        (request,) = self.server.requests()
+        self.assertEqual(dict(request["queryItems"])["productVersion"], "2.0")
+
+    def test_download_then_execute(self):
+        self.serve([], {})
+        self.assertEqual(self.run_mode("-execute"), 101)  # nothing offered yet
+        self.serve([update()], {"pkg.sh": INSTALL})
+        self.assertEqual(self.run_mode("-execute"), 109)
+        self.assertEqual(self.run_mode("-download"), 0)
+        self.assertIsNone(self.installed())
+        self.assertTrue(os.path.exists(os.path.join(self.download_directory(), "pkg.sh")))
+        self.server.clear_requests()
+        self.assertEqual(self.run_mode("-execute"), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        self.assertEqual(self.package_requests(), [])
+
+    def test_a_package_changed_on_disk_is_not_run_and_goes(self):
+        self.serve([update()], {"pkg.sh": INSTALL})
+        self.assertEqual(self.run_mode("-download"), 0)
+        package = os.path.join(self.download_directory(), "pkg.sh")
+        with open(package, "a") as f:
+            f.write("echo changed\n")
+        self.assertEqual(self.run_mode("-execute"), 115)
+        self.assertFalse(os.path.exists(package))
+        self.assertIsNone(self.installed())
+
+    def test_the_newest_update_is_chosen_unless_ignored(self):
+        updates = [update(code="U15", version="1.5"), update(code="U20", version="2.0")]
+        packages = {"pkg.sh": INSTALL}
+        ignore = "[%s]\nUpdate\\U20\\Ignore=true\n" % key_hashed(KEY)
+        os.makedirs(os.path.join(self.env["XDG_CONFIG_HOME"], "Vellora"))
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "Vellora", "Client.conf"), "w") as f:
+            f.write(ignore)
+        self.serve(updates, packages)
+        self.assertEqual(self.run_mode("-update"), 101)
+        self.assertEqual(self.package_requests(), [])
+
+        self.serve([updates[0], dict(updates[1], mandatory=True)], packages)
+        self.assertEqual(self.run_mode("-update"), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+
+
+class SingleUpdateWindow(UpdateRunCase):
+    """The question and the window, driven with keys on a private X server."""
+
+    def run_shown(self, display, keys):
+        env = dict(self.env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
+        command = [VECLIENT, "-update", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log, "-pk", PUBLIC_KEY,
+                   "-url", self.endpoint()]
+        run = subprocess.Popen(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL)
+        try:
+            for key in keys:
+                found = display.xdotool("search", "--sync", "--onlyvisible", "--name", "^Pen Tablet - Update Client$")
+                display.xdotool("key", "--window", found.stdout.split()[0], key)
+            return run.wait(timeout=RUN_TIMEOUT)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+
+    def test_refusing_the_question_downloads_nothing(self):
+        self.serve([update()], {"pkg.sh": INSTALL})
+        with PrivateDisplay() as display:
+            self.assertEqual(self.run_shown(display, ["Escape"]), 103)
+        self.assertEqual(self.package_requests(), [])
+
+    def test_install_then_close(self):
+        self.serve([update()], {"pkg.sh": INSTALL})
+        with PrivateDisplay() as display:
+            self.assertEqual(self.run_shown(display, ["Return", "Return"]), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+
+    def test_a_type_1_update_ends_without_close(self):
+        self.serve([update(update_type=1)], {"pkg.sh": INSTALL})
+        with PrivateDisplay() as display:
+            self.assertEqual(self.run_shown(display, ["Return"]), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+
+
+if __name__ == "__main__":
+    unittest.main()
