@@ -27,7 +27,14 @@ void HotPlugWatcher::start(udev* context, std::function<void()> onEventOfInteres
     m_onEvent = std::move(onEventOfInterest);
     m_stopping = false;
     m_wakeup.reset();
-    m_thread = std::thread(&HotPlugWatcher::run, this, context);
+    // The monitor receives before start() returns, so that no event right
+    // after a subscription is missed.
+    udev_monitor* mon = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
+    if (mon) {
+        udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", nullptr);
+        udev_monitor_enable_receiving(mon);
+    }
+    m_thread = std::thread(&HotPlugWatcher::run, this, mon);
 }
 
 void HotPlugWatcher::stop()
@@ -39,13 +46,8 @@ void HotPlugWatcher::stop()
     m_thread.join();
 }
 
-void HotPlugWatcher::run(udev* context)
+void HotPlugWatcher::run(udev_monitor* mon)
 {
-    udev_monitor* mon = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
-    if (mon) {
-        udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", nullptr);
-        udev_monitor_enable_receiving(mon);
-    }
     pollfd fds[2] = {{m_wakeup.fd(), POLLIN, 0}, {mon ? udev_monitor_get_fd(mon) : -1, POLLIN, 0}};
     while (!m_stopping) {
         if (poll(fds, 2, -1) < 0)

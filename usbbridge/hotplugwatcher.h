@@ -7,6 +7,7 @@
 #include <thread>
 
 struct udev;
+struct udev_monitor;
 
 // The hot-plug thread: watches udev's USB events and hands those of interest
 // to a callback, on its own thread.
@@ -22,7 +23,7 @@ public:
     bool isRunning() const { return m_thread.joinable(); }
 
 private:
-    void run(udev* context);
+    void run(udev_monitor* mon);
 
     std::thread m_thread;
     Wakeup m_wakeup;

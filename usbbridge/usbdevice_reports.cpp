@@ -38,6 +38,14 @@ int resultOfStatus(libusb_transfer_status status)
     }
 }
 
+// The first `length` bytes of a report into a cleared buffer, as many as fit.
+void copyReport(std::vector<unsigned char>& buffer, const char* data, int length)
+{
+    const size_t count = std::min(buffer.size(), size_t(std::max(length, 0)));
+    if (count > 0)
+        std::memcpy(buffer.data(), data, count);
+}
+
 void LIBUSB_CALL markCompleted(libusb_transfer* transfer)
 {
     __atomic_store_n(static_cast<int*>(transfer->user_data), 1, __ATOMIC_RELEASE);
@@ -148,7 +156,7 @@ int USBDevice::write_Device(const char* data, int length, long timeout)
     if (length > m_input_report_length)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_output_report_length), 0);
-    std::memcpy(buffer.data(), data, size_t(std::clamp(length, 0, m_output_report_length)));
+    copyReport(buffer, data, length);
     if (!m_usb_handle) {
         syslog(LOG_DEBUG, "USBBRIDGE: write_Device failed.  m_usb_handle was NULL.");
         return 0;
@@ -176,7 +184,7 @@ int USBDevice::writeToControlTransfer(const char* data, int length)
     if (length > m_input_report_length)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_input_report_length), 0);
-    std::memcpy(buffer.data(), data, size_t(std::max(length, 0)));
+    copyReport(buffer, data, length);
     if (!m_usb_handle) {
         syslog(LOG_DEBUG, "USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.");
         return 0;

@@ -10,9 +10,10 @@
 
 LogCapture::LogCapture()
 {
-    char path[] = "/tmp/usbbridge-log-XXXXXX";
-    m_file = mkstemp(path);
-    unlink(path);
+    const char* directory = std::getenv("TMPDIR");
+    std::string path = std::string(directory && *directory ? directory : "/tmp") + "/usbbridge-log-XXXXXX";
+    m_file = mkstemp(path.data());
+    unlink(path.c_str());
     std::fflush(stderr);
     m_savedStderr = dup(STDERR_FILENO);
     dup2(m_file, STDERR_FILENO);
@@ -25,10 +26,18 @@ LogCapture::~LogCapture()
     std::fflush(stderr);
     dup2(m_savedStderr, STDERR_FILENO);
     close(m_savedStderr);
+    // Whatever else went to standard error meanwhile (a sanitizer's report)
+    // goes where it was meant to.
+    std::istringstream lines(allWritten());
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("libUsbBridge[", 0) != 0)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
     close(m_file);
 }
 
-std::string LogCapture::text() const
+std::string LogCapture::allWritten() const
 {
     std::string all;
     char buffer[4096];
@@ -38,11 +47,16 @@ std::string LogCapture::text() const
         all.append(buffer, size_t(count));
         offset += count;
     }
-    std::istringstream lines(all);
+    return all;
+}
+
+std::string LogCapture::text() const
+{
+    std::istringstream lines(allWritten());
     std::string line, result;
     while (std::getline(lines, line)) {
-        const size_t start = line.find("]: ");
-        result += (start == std::string::npos ? line : line.substr(start + 3)) + "\n";
+        if (line.rfind("libUsbBridge[", 0) == 0)
+            result += line.substr(line.find("]: ") + 3) + "\n";
     }
     return result;
 }

@@ -18,6 +18,8 @@ public:
     bool contains(const std::string& line) const;
 
 private:
+    std::string allWritten() const;
+
     int m_savedStderr;
     int m_file;
 };

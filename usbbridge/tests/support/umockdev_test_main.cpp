@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    setenv("TSAN_OPTIONS", "suppressions=" USBBRIDGE_TSAN_SUPPRESSIONS, 0);
     relaunchUnderUmockdev(argv);
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/usbbridge-test-XXXXXX";
