@@ -200,8 +200,7 @@ bool JavaHarness::waitForLog(const std::string& line, size_t count, int timeoutM
 
 bool hasJniComplaints(const std::string& standardError)
 {
-    for (const char* sign : {"WARNING in native method", "FATAL ERROR in native method", "Exception in thread",
-                             "JNI call made with exception pending", "exception pending"}) {
+    for (const char* sign : {"WARNING", "FATAL ERROR", "Exception", "exception pending"}) {
         if (standardError.find(sign) != std::string::npos)
             return true;
     }

@@ -25,6 +25,8 @@ public:
     // Ends the harness and returns the JVM's exit status (-1: killed).
     int finish();
 
+    pid_t pid() const { return m_pid; }
+
     // Everything the JVM wrote to standard error: the library's log copy and
     // the JVM's own warnings.
     std::string standardError() const;
