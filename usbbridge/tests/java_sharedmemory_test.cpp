@@ -1,5 +1,6 @@
 // Shared-memory segments through the Java methods, shared with a plain
 // shmat() reader (this test). Runs in a private IPC namespace.
+#include "isolatedhome.h"
 #include "javaharness.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,9 @@ int main(int argc, char** argv)
         }
         unsetenv("USBBRIDGE_PRIVATE_IPC");  // could not: the tests skip
     }
+    const std::string home = isolateHome();
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    removeIsolatedHome(home);
+    return result;
 }

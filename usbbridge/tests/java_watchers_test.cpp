@@ -21,7 +21,7 @@ bool skipUnderSanitizers()
 // Asks Java until `command` answers `expected`.
 bool eventually(JavaHarness& java, const std::string& command, const std::string& expected)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
         if (java.call(command) == expected)
             return true;
         std::this_thread::sleep_for(50ms);

@@ -2,6 +2,7 @@
 // reach a reader: Java through libUsbBridge, or a plain libusb loop.
 // Prints one line: reader, reports, seconds, reports per second, CPU seconds
 // of the reader process and its peak resident memory.
+#include "isolatedhome.h"
 #include "javaharness.h"
 #include "usbtestbed.h"
 
@@ -135,7 +136,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const int count = std::atoi(argv[2]);
-    UsbTestbed testbed;
-    FakeUsbDevice& device = testbed.addDevice(Devices::tablet(0x078C, 0x0700), 1, 2);
-    return std::string(argv[1]) == "java" ? benchJava(device, count) : benchPlainLoop(device, count);
+    const std::string home = isolateHome();
+    int result;
+    {
+        UsbTestbed testbed;
+        FakeUsbDevice& device = testbed.addDevice(Devices::tablet(0x078C, 0x0700), 1, 2);
+        result = std::string(argv[1]) == "java" ? benchJava(device, count) : benchPlainLoop(device, count);
+    }
+    removeIsolatedHome(home);
+    return result;
 }

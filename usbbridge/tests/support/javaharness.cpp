@@ -44,7 +44,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 }  // namespace
 
-JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment, const std::vector<std::string>& prefix)
+JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment)
 {
     int input[2], output[2], errors[2];
     if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(errors, O_CLOEXEC))
@@ -55,10 +55,10 @@ JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment, 
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
 
-    std::vector<std::string> arguments = prefix;
-    for (const char* word : {USBBRIDGE_JAVA, "-Xcheck:jni", "-Djava.library.path=" USBBRIDGE_LIBRARY_DIR, "-cp",
-                             USBBRIDGE_HARNESS_CLASSPATH, "usbbridgetest.Harness"})
-        arguments.push_back(word);
+    // No performance data file in the shared /tmp.
+    std::vector<std::string> arguments = {USBBRIDGE_JAVA, "-Xcheck:jni", "-XX:-UsePerfData",
+                                          "-Djava.library.path=" USBBRIDGE_LIBRARY_DIR, "-cp",
+                                          USBBRIDGE_HARNESS_CLASSPATH, "usbbridgetest.Harness"};
     std::vector<std::string> variables = currentEnvironment(environment);
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(variables);

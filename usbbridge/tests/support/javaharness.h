@@ -13,8 +13,7 @@
 class JavaHarness
 {
 public:
-    explicit JavaHarness(const std::map<std::string, std::string>& environment = {},
-                         const std::vector<std::string>& prefix = {});
+    explicit JavaHarness(const std::map<std::string, std::string>& environment = {});
     ~JavaHarness();
     JavaHarness(const JavaHarness&) = delete;
     JavaHarness& operator=(const JavaHarness&) = delete;
