@@ -46,6 +46,12 @@ void copyReport(std::vector<unsigned char>& buffer, const char* data, int length
         std::memcpy(buffer.data(), data, count);
 }
 
+void logReadFailure(int received, int result)
+{
+    syslog(LOG_DEBUG, "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (%d). Error Code (%s)", received,
+           getLibUSBErrorString(result).c_str());
+}
+
 void LIBUSB_CALL markCompleted(libusb_transfer* transfer)
 {
     __atomic_store_n(static_cast<int*>(transfer->user_data), 1, __ATOMIC_RELEASE);
@@ -88,17 +94,15 @@ USBDevice::ReaderStep USBDevice::readOneReport(libusb_transfer* transfer, std::v
         const int result = libusb_submit_transfer(transfer);
         if (result != 0) {
             // A refused submission returns at once: retrying would spin.
-            syslog(LOG_DEBUG, "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (%d). Error Code (%s)", 0,
-                   getLibUSBErrorString(result).c_str());
+            logReadFailure(0, result);
             return ReaderStep::Stop;
         }
         m_active_transfer = transfer;
     }
     while (!__atomic_load_n(&completed, __ATOMIC_ACQUIRE)) {
         const int result = libusb_handle_events_completed(nullptr, &completed);
-        if (result < 0 && result != LIBUSB_ERROR_INTERRUPTED) {
+        if (result < 0 && result != LIBUSB_ERROR_INTERRUPTED)
             libusb_cancel_transfer(transfer);
-        }
     }
     {
         std::lock_guard<std::mutex> lock(m_transfer_mutex);
@@ -108,8 +112,7 @@ USBDevice::ReaderStep USBDevice::readOneReport(libusb_transfer* transfer, std::v
     const int received = transfer->actual_length;
     if (result == 0 && received > 0)
         return ReaderStep::Report;
-    syslog(LOG_DEBUG, "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (%d). Error Code (%s)", received,
-           getLibUSBErrorString(result).c_str());
+    logReadFailure(received, result);
     return isFatalReadResult(result) ? ReaderStep::Stop : ReaderStep::Retry;
 }
 
