@@ -439,6 +439,15 @@ TEST_F(DfuTest, StalledRequestsFail)
         EXPECT_TRUE(m_log.contains(line)) << line;
 }
 
+TEST_F(DfuTest, ShortStatusFails)
+{
+    m_fake->shortenDfuStatus(5);
+    char status[6] = {9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(m_device.dfuGetStatus(status), 0);
+    EXPECT_EQ(Bytes(status, status + 6), Bytes(6, 9));
+    EXPECT_TRUE(m_log.contains("USBBRIDGE: DFU GetStatus Failed."));
+}
+
 TEST_F(DfuTest, BlockLongerThanOneRequestIsRefused)
 {
     const std::vector<char> block(70000, 1);

@@ -153,6 +153,12 @@ void FakeUsbDevice::stallClassRequest(uint8_t request)
     m_stalledClassRequests.insert(request);
 }
 
+void FakeUsbDevice::shortenDfuStatus(int length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dfuStatusLength = length;
+}
+
 void FakeUsbDevice::acceptControlBytes(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -272,7 +278,7 @@ int FakeUsbDevice::dfuControl(const ControlRequest& request, uint8_t* data)
         if (m_dfuState == DownloadSync)
             m_dfuState = DownloadIdle;
         const uint8_t status[6] = {uint8_t(m_dfuState == Error ? 0x0E : 0), 1, 0, 0, m_dfuState, 0};
-        const int length = std::min<int>(6, request.length);
+        const int length = std::min<int>(m_dfuStatusLength < 0 ? 6 : m_dfuStatusLength, request.length);
         std::memcpy(data, status, size_t(length));
         return length;
     }

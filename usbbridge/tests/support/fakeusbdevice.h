@@ -56,6 +56,8 @@ public:
     void unplug();
     // Control requests (bRequest values of a class request) that stall.
     void stallClassRequest(uint8_t request);
+    // DFU_GETSTATUS answers with only this many bytes (-1: all six).
+    void shortenDfuStatus(int length);
     // The device takes only this many bytes of an output report over the
     // control pipe (-1: all).
     void acceptControlBytes(int count);
@@ -107,6 +109,7 @@ private:
     bool m_stallIn = false;
     std::set<uint8_t> m_stalledClassRequests;
     int m_acceptControlBytes = -1;
+    int m_dfuStatusLength = -1;
     std::pair<uint8_t, uint8_t> m_lastFeatureCommand{0, 0};
     std::vector<OutTransfer> m_outTransfers;
     std::vector<ControlRequest> m_controlRequests;
