@@ -111,8 +111,10 @@ TEST_F(LostGround, ALinkGoingDownDuringADownloadAbortsItAndEndsTheRunWith118)
         QProcessEnvironment child;
         child.insert(QString::fromLatin1(kPackageUrlVariable), server.httpUrl() + QStringLiteral("/packages/slow.run"));
         child.insert(QString::fromLatin1(kLinkVariable), network.clientLink());
-        // Qt looks at the interfaces every 10 s by default.
+        // Qt looks at the namespace's interfaces every 10 s by default; a
+        // network manager on the system bus would speak for the host instead.
         child.insert(QStringLiteral("QT_BEARER_POLL_TIMEOUT"), QStringLiteral("200"));
+        child.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
         const ProgramResult result = runCurrentTestInChild(network.inClientNamespace(), child);
         EXPECT_TRUE(childTestPassed(result));
         return;
