@@ -20,6 +20,9 @@ namespace Vellora {
 namespace {
 
 constexpr qint64 kChunkSize = 1024 * 1024;
+// What a package reply may hold before we take it: while a chunk is forced to
+// disk the network waits, instead of the body piling up in memory.
+constexpr qint64 kReplyBufferSize = 4 * kChunkSize;
 constexpr int kConnectionLost = 118;
 
 // The user name and password of a link, decoded once more, as literal text.
@@ -104,6 +107,7 @@ QNetworkReply* Downloader::doDownload(const QUrl& url, const Update& update)
         return nullptr;
     }
     QNetworkReply* reply = manager.get(QNetworkRequest(withUserInfoDecodedAgain(url)));
+    reply->setReadBufferSize(kReplyBufferSize);
     checkConnected(connect(reply, SIGNAL(downloadProgress(qint64,qint64)), this,
                            SIGNAL(downloadProgress(qint64,qint64))),
                    "Downloader progress");

@@ -20,11 +20,12 @@ public:
     void discard();
 
     QString path() const { return m_file.fileName(); }
-    QString errorString() const { return m_file.errorString(); }
+    QString errorString() const;
 
 private:
     QSaveFile m_file;
     qint64 m_unsynced = 0;
+    QString m_syncError;  // the file cannot be told why fsync failed
 };
 
 }  // namespace Vellora
