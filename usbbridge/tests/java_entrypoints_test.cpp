@@ -36,6 +36,9 @@ protected:
 TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)
 {
     ASSERT_EQ(java().call("subscribe"), "ok");
+    // The screen-size thread's one line comes at its own time; the lines
+    // compared below must not meet it.
+    ASSERT_TRUE(java().waitForLog("Could not open display.", 1));
     // 0, a made-up value, a value with its top bit set and a destroyed device.
     const std::string destroyed = java().call("create");
     ASSERT_EQ(java().call("destroy " + destroyed), "ok");
