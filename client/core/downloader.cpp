@@ -237,7 +237,7 @@ void Downloader::downloadFileFinished(QNetworkReply* reply)
         return;
     const QString name = files.take(reply);
     if (reply->error() != QNetworkReply::NoError)
-        Logging() << name << " failed: " << errorForLog(reply);
+        Logging() << name.section(QLatin1Char('?'), 0, 0) << " failed: " << errorForLog(reply);
     else
         emit done(reply->readAll(), name);
     reply->deleteLater();

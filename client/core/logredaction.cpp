@@ -4,11 +4,6 @@ namespace Vellora {
 
 QString urlForLog(const QUrl& url)
 {
-    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
-}
-
-QString requestUrlForLog(const QUrl& url)
-{
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::FullyEncoded);
 }
 

@@ -5,10 +5,9 @@
 
 namespace Vellora {
 
-// URLs as they may appear in the log: never with user name or password.
+// URLs as they may appear in the log or a window: never with user name,
+// password or query (a request to the update server carries the keys there).
 QString urlForLog(const QUrl& url);
-// A request to the update server also without its query, which holds the keys.
-QString requestUrlForLog(const QUrl& url);
 // A network error text in which every copy of url is replaced by cleanUrl.
 QString errorTextForLog(QString errorText, const QUrl& url, const QString& cleanUrl);
 

@@ -106,7 +106,7 @@ bool Service::checkForUpdates(Config* config)
         if (host.contains(QLatin1String("http://")))
             Logging() << "WARNING: Running in HTTP mode";
         url = QUrl::fromUserInput(host);
-        Logging() << "REQUEST: " << requestUrlForLog(url);
+        Logging() << "REQUEST: " << urlForLog(url);
     }
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
@@ -146,7 +146,7 @@ void Service::requestReceived(QNetworkReply* reply)
     Config* config = replies.value(reply);
 
     if (reply->error() != QNetworkReply::NoError) {
-        const QString cleanUrl = requestUrlForLog(reply->url());
+        const QString cleanUrl = urlForLog(reply->url());
         Logging() << "ERROR: " << errorTextForLog(reply->errorString(), reply->url(), cleanUrl);
         QCoreApplication::exit(kConnectionFailed);
         return;
