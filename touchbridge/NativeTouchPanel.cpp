@@ -18,7 +18,6 @@ NativeTouchPanel* g_pNativeTouchPanel = nullptr;
 std::mutex subscriptionLock;
 
 constexpr int kListedFrames = 64;
-constexpr size_t kUniqueIdBytes = 16;
 
 } // namespace
 
@@ -86,11 +85,10 @@ void NativeTouchPanel::Start()
 
 NativeTouchPanel::FrameFacts NativeTouchPanel::ReadFacts(const _TsrDeviceInfo& device) const
 {
-    FrameFacts facts;
+    FrameFacts facts;  // the id's 16 bytes are followed by zeros
     _TsrDeviceInfo record = device;
     if (!pIntf->GetUniqueID(&record, facts.uniqueId.data()))
         facts.uniqueId.fill(0);
-    std::fill(facts.uniqueId.begin() + kUniqueIdBytes, facts.uniqueId.end(), 0);
     if (!pIntf->GetProductModel(&record, facts.model.data()))
         facts.model.fill(0);
     facts.model.back() = '\0';
