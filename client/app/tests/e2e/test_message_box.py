@@ -18,7 +18,14 @@ class MessageBox(VeclientTestCase):
                 found = display.xdotool("search", "--sync", "--name", "^Pen Tablet$")
                 window = found.stdout.split()[0]
                 self.assertIsNone(run.poll())  # waiting for the user
-                display.xdotool("key", "--window", window, "Return")
+                # A box just mapped may miss a key: press until the run ends.
+                for _ in range(RUN_TIMEOUT * 2):
+                    display.xdotool("key", "--window", window, "Return")
+                    try:
+                        run.wait(timeout=0.5)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
                 self.assertEqual(run.wait(timeout=RUN_TIMEOUT), 1)
             finally:
                 if run.poll() is None:

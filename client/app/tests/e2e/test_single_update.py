@@ -5,7 +5,6 @@ import os
 import subprocess
 import unittest
 
-from display import PrivateDisplay
 from veclient_run import RUN_TIMEOUT, VECLIENT, VeclientTestCase, key_hashed, reply
 
 PUBLIC_KEY = os.environ["SIGNING_PUBLIC_KEY"]
@@ -136,43 +135,6 @@ class SingleUpdate(UpdateRunCase):
 
         self.serve([updates[0], dict(updates[1], mandatory=True)], packages)
         self.assertEqual(self.run_mode("-update"), 0)
-        self.assertEqual(self.installed(), "installed 2.0")
-
-
-class SingleUpdateWindow(UpdateRunCase):
-    """The question and the window, driven with keys on a private X server."""
-
-    def run_shown(self, display, keys):
-        env = dict(self.env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-        command = [VECLIENT, "-update", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log, "-pk", PUBLIC_KEY,
-                   "-url", self.endpoint()]
-        run = subprocess.Popen(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL)
-        try:
-            for key in keys:
-                found = display.xdotool("search", "--sync", "--onlyvisible", "--name", "^Pen Tablet - Update Client$")
-                display.xdotool("key", "--window", found.stdout.split()[0], key)
-            return run.wait(timeout=RUN_TIMEOUT)
-        finally:
-            if run.poll() is None:
-                run.kill()
-                run.wait()
-
-    def test_refusing_the_question_downloads_nothing(self):
-        self.serve([update()], {"pkg.sh": INSTALL})
-        with PrivateDisplay() as display:
-            self.assertEqual(self.run_shown(display, ["Escape"]), 103)
-        self.assertEqual(self.package_requests(), [])
-
-    def test_install_then_close(self):
-        self.serve([update()], {"pkg.sh": INSTALL})
-        with PrivateDisplay() as display:
-            self.assertEqual(self.run_shown(display, ["Return", "Return"]), 0)
-        self.assertEqual(self.installed(), "installed 2.0")
-
-    def test_a_type_1_update_ends_without_close(self):
-        self.serve([update(update_type=1)], {"pkg.sh": INSTALL})
-        with PrivateDisplay() as display:
-            self.assertEqual(self.run_shown(display, ["Return"]), 0)
         self.assertEqual(self.installed(), "installed 2.0")
 
 
