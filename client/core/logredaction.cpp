@@ -11,8 +11,7 @@ QString errorTextForLog(QString errorText, const QUrl& url, const QString& clean
 {
     // Qt's texts repeat the URL in one of its renderings; longest first, so a
     // shorter rendering cannot leave the tail of a longer one behind.
-    QStringList renderings = {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString(),
-                              url.toString(QUrl::FullyDecoded)};
+    QStringList renderings = {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()};
     std::sort(renderings.begin(), renderings.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& rendering : renderings) {
