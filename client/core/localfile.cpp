@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace Vellora {
 
@@ -31,7 +32,10 @@ QString LocalFile::getCachePath()
 
 QString LocalFile::fileNameOf(const QString& url)
 {
-    const QString name = QFileInfo(url).fileName().section(QLatin1Char('?'), 0, 0);
+    // Encoded first, so that the downloader, the runner and the icon, which
+    // see a link in different forms, all name one file.
+    const QString encoded = QUrl(url, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+    const QString name = QFileInfo(encoded).fileName().section(QLatin1Char('?'), 0, 0);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     return name;

@@ -18,9 +18,10 @@ public:
     // The prefix of the HTML views' cache files in the download directory.
     static QString getCachePath();
 
-    // The name a link's file is saved under: the text after its last "/", cut
-    // at the first "?", neither decoded nor encoded. "." and ".." give an empty
-    // name, so that a link cannot name a directory.
+    // The name a link's file is saved under: the text after the last "/" of
+    // the link's encoded form, cut at the first "?" (a blank becomes %20, so
+    // both forms of a link name one file). "." and ".." give an empty name,
+    // so that a link cannot name a directory.
     static QString fileNameOf(const QString& url);
 };
 

@@ -69,7 +69,8 @@ TEST_F(DownloadPaths, FileNamesOfLinks)
         {"https://dl.example/get?f=a/b.zip", "b.zip"},
         {"https://dl.example/files/", ""},
         {"https://dl.example/my%20setup.run", "my%20setup.run"},
-        {"https://dl.example/my setup.run", "my setup.run"},
+        {"https://dl.example/my setup.run", "my%20setup.run"},
+        {"https://dl.example/caf\xc3\xa9.run", "caf%C3%A9.run"},
         {"https://dl.example/pkg.run#part", "pkg.run#part"},
         {"https://dl.example/files/..", ""},
         {"https://dl.example/files/.", ""},
@@ -77,7 +78,7 @@ TEST_F(DownloadPaths, FileNamesOfLinks)
         {"https://dl.example/...", "..."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LocalFile::fileNameOf(QString::fromLatin1(c.link)), QString::fromLatin1(c.name)) << c.link;
+        EXPECT_EQ(LocalFile::fileNameOf(QString::fromUtf8(c.link)), QString::fromLatin1(c.name)) << c.link;
 
     const QString directory = LocalFile::getDownloadPath();
     EXPECT_EQ(LocalFile::getDownloadLocation(QStringLiteral("https://dl.example/a/setup.run?x=1")),
