@@ -1,6 +1,5 @@
 // "veclient -copy <source> <destination>" run as the update runner runs it.
-#include "isolatedenvironment.h"
-#include "programrun.h"
+#include "utilityrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +11,7 @@ namespace {
 class CopyUtility : public testing::Test
 {
 protected:
-    // No display and no Qt platform: the utility must not need one.
-    ProgramResult run(const QStringList& arguments)
-    {
-        QProcessEnvironment environment = m_environment.processEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        const ProgramResult result = runProgram(QStringLiteral(VECLIENT_PATH), QStringList{"-copy"} + arguments,
-                                                environment, m_environment.root());
-        EXPECT_TRUE(result.finished);
-        EXPECT_FALSE(result.crashed) << result.standardError.constData();
-        EXPECT_TRUE(result.standardError.isEmpty()) << result.standardError.constData();
-        return result;
-    }
+    ProgramResult run(const QStringList& arguments) { return runUtility(m_environment, QStringList{"-copy"} + arguments); }
 
     QString path(const QString& name) const { return QDir(m_environment.root()).filePath(name); }
 

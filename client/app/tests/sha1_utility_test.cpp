@@ -1,6 +1,5 @@
 // "veclient -sha1 <file>" run as a user would, beside sha1sum.
-#include "isolatedenvironment.h"
-#include "programrun.h"
+#include "utilityrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +11,7 @@ namespace {
 class Sha1Utility : public testing::Test
 {
 protected:
-    // No display and no Qt platform: the utility must not need one.
-    ProgramResult run(const QStringList& arguments)
-    {
-        QProcessEnvironment environment = m_environment.processEnvironment();
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        const ProgramResult result =
-            runProgram(QStringLiteral(VECLIENT_PATH), arguments, environment, m_environment.root());
-        EXPECT_TRUE(result.finished);
-        EXPECT_FALSE(result.crashed) << result.standardError.constData();
-        EXPECT_TRUE(result.standardError.isEmpty()) << result.standardError.constData();
-        return result;
-    }
+    ProgramResult run(const QStringList& arguments) { return runUtility(m_environment, arguments); }
 
     // The checksum field of sha1sum's line for the file.
     QByteArray sha1sum(const QString& path)
