@@ -3,7 +3,7 @@
 #include "TsrDevice.h"
 #include "replyslot.h"
 #include "reportdecoders.h"
-#include "wakesignal.h"
+#include "wakeup.h"
 
 #include <poll.h>
 
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -34,7 +35,7 @@ struct TessaroManage::DeviceNode
     ReplySlot reply;
     // Held across a command's write and its wait for the reply.
     std::mutex commandLock;
-    WakeSignal stop;
+    Wakeup stop;
     // Set by the reader once the frame hung up or vanished.
     std::atomic<bool> dead{false};
     std::thread readThread;
@@ -87,7 +88,9 @@ void TessaroManage::StartChecking()
         return;
     FindDevice();
     try {
-        checkStop = std::make_unique<WakeSignal>();
+        checkStop = std::make_unique<Wakeup>();
+        if (!checkStop->isValid())
+            throw std::runtime_error("no eventfd");
         checkThread = std::thread([this, stop = checkStop.get()] { FuncCheckDev(*stop); });
         bRegistered = true;
     } catch (const std::exception&) {
@@ -102,7 +105,7 @@ void TessaroManage::StopChecking()
     if (!bRegistered)
         return;
     bRegistered = false;
-    checkStop->raise();
+    checkStop->signal();
     checkThread.join();
     checkStop.reset();
 }
@@ -130,12 +133,12 @@ void TessaroManage::FindDevice()
     CheckDev(entries.data(), TsrDevice::EnumTessaro(entries.data(), kMaxDevices));
 }
 
-void TessaroManage::FuncCheckDev(const WakeSignal& stop)
+void TessaroManage::FuncCheckDev(const Wakeup& stop)
 {
     std::array<_TsrDeviceInfo, kMaxDevices> entries{};
     do {
         CheckDev(entries.data(), TsrDevice::EnumTessaro(entries.data(), kMaxDevices));
-    } while (!stop.wait(kCheckPeriodMs));
+    } while (!stop.waitFor(kCheckPeriodMs));
 }
 
 // All removals of a pass come before its additions; each is reported at once.
@@ -172,7 +175,7 @@ bool TessaroManage::AddDevice(_TsrDeviceInfo* entry)
     NodePtr node;
     try {
         node = std::make_shared<DeviceNode>();
-        if (!node->device.OpenDevice(entry->path))
+        if (!node->stop.isValid() || !node->device.OpenDevice(entry->path))
             return false;
         StartReadThread(*node);
         std::lock_guard<std::mutex> guard(listLock);
@@ -214,7 +217,7 @@ void TessaroManage::StartReadThread(DeviceNode& node)
 
 void TessaroManage::StopReadThread(DeviceNode& node)
 {
-    node.stop.raise();
+    node.stop.signal();
     if (node.readThread.joinable())
         node.readThread.join();
 }
@@ -225,7 +228,7 @@ void TessaroManage::FuncReadData(DeviceNode& node)
     while (ReadOneReport(node, buffer)) {
     }
     // A frame that hung up gives nothing more: wait for the stop only.
-    node.stop.wait(-1);
+    node.stop.waitFor(-1);
 }
 
 // Waits for the next report or the stop; false once stopped or the frame is gone.

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-class WakeSignal;
+class Wakeup;
 
 class TessaroManage
 {
@@ -52,7 +52,7 @@ private:
     void StartChecking();
     void StopChecking();  // with registrationLock held
     void FindDevice();
-    void FuncCheckDev(const WakeSignal& stop);
+    void FuncCheckDev(const Wakeup& stop);
     void CheckDev(_TsrDeviceInfo* entries, int count);
     bool AddDevice(_TsrDeviceInfo* entry);
     void RemoveDevice(const NodePtr& node);
@@ -73,7 +73,7 @@ private:
     // Serialises registration and its undoing.
     std::mutex registrationLock;
     bool bRegistered = false;
-    std::unique_ptr<WakeSignal> checkStop;
+    std::unique_ptr<Wakeup> checkStop;
     std::thread checkThread;
 
     std::atomic<TsrRawDataCallback> pRawDataCb{nullptr};

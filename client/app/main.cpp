@@ -57,12 +57,6 @@ int serveSettingsMode(const QString& mode)
     return done ? 0 : 1;
 }
 
-bool asksAboutOneProductVersion(const Vellora::Config& config)
-{
-    return !config.getVersion().isEmpty() || !config.getVersionCode().isEmpty()
-           || !config.getProductCode().isEmpty();
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -119,7 +113,7 @@ int main(int argc, char* argv[])
 
     const bool readsRegistered = mode == QLatin1String("-manager")
                                  || (mode == QLatin1String("-check") && !config->isSingleMode());
-    if (readsRegistered && !asksAboutOneProductVersion(*config)) {
+    if (readsRegistered && !namesProductVersion(*config)) {
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";

@@ -16,10 +16,14 @@ QString settleMode(const QString& modeWord, const Vellora::Config& config)
     return config.isSingleMode() ? QStringLiteral("-update") : QStringLiteral("-manager");
 }
 
+bool namesProductVersion(const Vellora::Config& config)
+{
+    return !config.getVersion().isEmpty() || !config.getProductCode().isEmpty() || !config.getVersionCode().isEmpty();
+}
+
 bool lacksProductVersion(const QString& mode, const Vellora::Config& config)
 {
     if (mode == QLatin1String("-manager") || mode == QLatin1String("-check"))
         return false;
-    return config.getVersion().isEmpty() && config.getProductCode().isEmpty()
-           && config.getVersionCode().isEmpty();
+    return !namesProductVersion(config);
 }

@@ -149,34 +149,31 @@ void Downloader::packageDataArrived()
 // Takes what the reply holds now; false once the body cannot be kept.
 bool Downloader::saveChunk(PackageDownload& download, QNetworkReply* reply)
 {
+    // The body is not kept once it cannot be: the download fails when it ends.
+    auto fail = [&](const char* logPrefix, const char* logMiddle, const QString& failure) {
+        download.failure = failure;
+        Logging() << logPrefix << download.target << logMiddle << failure;
+        reply->readAll();
+        return false;
+    };
     int status = 0;
     if (!download.failure.isEmpty() || !hasSuccessStatus(reply, &status)) {
-        reply->readAll();  // not kept: the download fails when it ends
+        reply->readAll();
         return false;
     }
     if (!download.file) {
         QString reason;
-        if (!downloadDirectoryIsPrivate(&reason)) {
-            download.failure = QStringLiteral("Unsafe download directory ") + reason;
-            Logging() << "Could not open " << download.target << " for writing: " << download.failure;
-            reply->readAll();
-            return false;
-        }
+        if (!downloadDirectoryIsPrivate(&reason))
+            return fail("Could not open ", " for writing: ", QStringLiteral("Unsafe download directory ") + reason);
         download.file = std::make_unique<PackageFile>(download.target);
-        if (!download.file->open()) {
-            download.failure = download.file->errorString();
-            Logging() << "Could not open " << download.target << " for writing: " << download.failure;
-            reply->readAll();
-            return false;
-        }
+        if (!download.file->open())
+            return fail("Could not open ", " for writing: ", download.file->errorString());
     }
     while (reply->bytesAvailable() > 0) {
         if (!download.file->write(reply->read(kChunkSize))) {
-            download.failure = download.file->errorString();
-            Logging() << "File operation failed for " << download.target << ": " << download.failure;
+            const QString error = download.file->errorString();
             download.file->discard();
-            reply->readAll();
-            return false;
+            return fail("File operation failed for ", ": ", error);
         }
     }
     return true;

@@ -111,14 +111,17 @@ bool Service::checkForUpdates(Config* config)
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
 
+    // Asked before the store is opened: other processes wait while it is.
+    const QString os = OSDetection::getOS();
+    const QString arch = OSDetection::getArch();
     Settings settings;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("key"), instance->getKey());
     if (!instance->getTestKey().isEmpty())
         query.addQueryItem(QStringLiteral("test"), instance->getTestKey());
     query.addQueryItem(QStringLiteral("id"), settings.uuid());
-    query.addQueryItem(QStringLiteral("os"), OSDetection::getOS());
-    query.addQueryItem(QStringLiteral("arch"), OSDetection::getArch());
+    query.addQueryItem(QStringLiteral("os"), os);
+    query.addQueryItem(QStringLiteral("arch"), arch);
     query.addQueryItem(QStringLiteral("lang"), instance->getLanguage());
     query.addQueryItem(QStringLiteral("custom"), instance->getCustomRequestValue());
     query.addQueryItem(QStringLiteral("ident"), instance->getIdentifier());

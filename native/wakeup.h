@@ -1,6 +1,8 @@
 #pragma once
 
-// An eventfd that a stopping thread is woken by while it waits in poll().
+// An eventfd that a thread waiting in poll() is woken by when it must stop.
+// Shared by the native libraries; it never throws, since it lives in threads
+// and JNI calls of other people's processes.
 class Wakeup
 {
 public:
@@ -9,6 +11,9 @@ public:
     Wakeup(const Wakeup&) = delete;
     Wakeup& operator=(const Wakeup&) = delete;
 
+    // False when no eventfd could be made (out of descriptors).
+    bool isValid() const { return m_fd >= 0; }
+    // For poll(): readable once signalled, until reset.
     int fd() const { return m_fd; }
     void signal();
     void reset();
