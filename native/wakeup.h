@@ -3,6 +3,10 @@
 // An eventfd that a thread waiting in poll() is woken by when it must stop.
 // Shared by the native libraries; it never throws, since it lives in threads
 // and JNI calls of other people's processes.
+// Without an eventfd a waiting thread cannot be woken: it must look at its
+// stop flag this often instead.
+constexpr int kPollWithoutWakeupMs = 100;
+
 class Wakeup
 {
 public:

@@ -50,7 +50,7 @@ void HotPlugWatcher::run(udev_monitor* mon)
 {
     pollfd fds[2] = {{m_wakeup.fd(), POLLIN, 0}, {mon ? udev_monitor_get_fd(mon) : -1, POLLIN, 0}};
     while (!m_stopping) {
-        if (poll(fds, 2, -1) < 0)
+        if (poll(fds, 2, m_wakeup.isValid() ? -1 : kPollWithoutWakeupMs) < 0)
             continue;
         while (!m_stopping && mon) {
             udev_device* dev = udev_monitor_receive_device(mon);

@@ -83,7 +83,7 @@ void ScreenWatcher::run()
     pollfd fds[2] = {{m_wakeup.fd(), POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
     while (!m_stopping) {
         if (XPending(display) == 0) {
-            poll(fds, 2, -1);
+            poll(fds, 2, m_wakeup.isValid() ? -1 : kPollWithoutWakeupMs);
             continue;
         }
         XEvent event;
