@@ -3,6 +3,7 @@
 # targets and the sanitizer builds first, the main build's suite last.
 set -euo pipefail
 cd "$(dirname "$0")"
+here=$PWD
 
 ./setup.sh
 jobs=$(nproc)
@@ -16,7 +17,23 @@ build_and_test() {
   echo "== $dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure "${ctest_options[@]}")
+  (cd "$dir" && run_ctest "${ctest_options[@]}")
+}
+
+# CTest in parallel. On failure, why each failed test failed is summed up
+# after CTest's report, and the run still ends with CTest's summary line.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  if ctest -j"$jobs" --output-on-failure "$@" | tee "$log"; then
+    rm -f "$log"
+    return 0
+  fi
+  echo "== Why the failed tests failed"
+  awk -f "$here/testing/failed_test_output.awk" Testing/Temporary/LastTest.log
+  grep -E "tests passed, " "$log" || true
+  rm -f "$log"
+  return 1
 }
 
 build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
