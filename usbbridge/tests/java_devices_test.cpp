@@ -33,7 +33,7 @@ protected:
             return;
         EXPECT_EQ(m_java->call("unsubscribe"), "ok");
         EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_FALSE(hasJniComplaints(m_java->standardError())) << m_java->standardError();
+        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
     }
     JavaHarness& java() { return *m_java; }
 

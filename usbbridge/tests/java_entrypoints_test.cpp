@@ -20,7 +20,7 @@ protected:
         if (!m_java)
             return;
         EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_FALSE(hasJniComplaints(m_java->standardError())) << m_java->standardError();
+        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
     }
     JavaHarness& java()
     {

@@ -35,7 +35,7 @@ protected:
         if (!m_java)
             return;
         EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_FALSE(hasJniComplaints(m_java->standardError())) << m_java->standardError();
+        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
     }
 
     // Segments of key 0 in this namespace.

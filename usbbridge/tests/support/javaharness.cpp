@@ -55,8 +55,10 @@ JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment)
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
 
-    // No performance data file in the shared /tmp.
-    std::vector<std::string> arguments = {USBBRIDGE_JAVA, "-Xcheck:jni", "-XX:-UsePerfData",
+    // No performance data file in the shared /tmp. The virtual machine's own
+    // messages (the JNI checks' warnings among them) go to standard error,
+    // where the tests look for them, instead of into the answers.
+    std::vector<std::string> arguments = {USBBRIDGE_JAVA, "-Xcheck:jni", "-XX:-UsePerfData", "-XX:+DisplayVMOutputToStderr",
                                           "-Djava.library.path=" USBBRIDGE_LIBRARY_DIR, "-cp",
                                           USBBRIDGE_HARNESS_CLASSPATH, "usbbridgetest.Harness"};
     std::vector<std::string> variables = currentEnvironment(environment);
@@ -198,11 +200,20 @@ bool JavaHarness::waitForLog(const std::string& line, size_t count, int timeoutM
     return countLogged(line) >= count;
 }
 
-bool hasJniComplaints(const std::string& standardError)
+std::string jniComplaints(const std::string& standardError)
 {
-    for (const char* sign : {"WARNING", "FATAL ERROR", "Exception", "exception pending"}) {
-        if (standardError.find(sign) != std::string::npos)
-            return true;
+    std::istringstream lines(standardError);
+    std::string line, complaints;
+    int following = 0;
+    while (std::getline(lines, line)) {
+        for (const char* sign : {"WARNING", "FATAL ERROR", "Exception", "exception pending"}) {
+            if (line.find(sign) != std::string::npos)
+                following = 3;
+        }
+        if (following > 0) {
+            complaints += line + "\n";
+            --following;
+        }
     }
-    return false;
+    return complaints;
 }

@@ -55,5 +55,7 @@ private:
     std::thread m_errorReader;
 };
 
-// Whether the JVM wrote any JNI warning or an uncaught exception.
-bool hasJniComplaints(const std::string& standardError);
+// The lines of the virtual machine's output that report a JNI warning, a
+// fatal error or an exception, each with the two lines after it (where the
+// Java frames are); empty when there are none.
+std::string jniComplaints(const std::string& standardError);
