@@ -1,6 +1,6 @@
 // The Java device manager's road through the library against emulated
 // devices: discovery, open, strings, reports, writes, DFU, unplug, destroy.
-#include "javaharness.h"
+#include "javatest.h"
 #include "usbtestbed.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +17,22 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-class JavaDevices : public testing::Test
+class JavaDevices : public JavaTest
 {
 protected:
     void SetUp() override
     {
-        if (std::string(USBBRIDGE_SANITIZE).size())
-            GTEST_SKIP() << "a JVM cannot load a library built with sanitizers without their runtime preloaded";
-        m_java = std::make_unique<JavaHarness>(std::map<std::string, std::string>{{"DISPLAY", ""}});
-        ASSERT_EQ(m_java->call("subscribe"), "ok");
+        JavaTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(startJava().call("subscribe"), "ok");
     }
     void TearDown() override
     {
-        if (!m_java)
-            return;
-        EXPECT_EQ(m_java->call("unsubscribe"), "ok");
-        EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
+        if (m_java) {
+            EXPECT_EQ(m_java->call("unsubscribe"), "ok");
+        }
+        JavaTest::TearDown();
     }
     JavaHarness& java() { return *m_java; }
 
@@ -46,7 +45,6 @@ protected:
     }
 
     UsbTestbed m_testbed;
-    std::unique_ptr<JavaHarness> m_java;
 };
 
 TEST_F(JavaDevices, OpensATabletFoundByDiscovery)

@@ -1,36 +1,21 @@
 // Every entry point from a real JVM without any device: failure values and
 // log lines, and a JVM that stays free of JNI complaints.
-#include "javaharness.h"
+#include "javatest.h"
 #include "usbtestbed.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class JavaEntryPoints : public testing::Test
+class JavaEntryPoints : public JavaTest
 {
 protected:
-    void SetUp() override
-    {
-        if (std::string(USBBRIDGE_SANITIZE).size())
-            GTEST_SKIP() << "a JVM cannot load a library built with sanitizers without their runtime preloaded";
-    }
-    void TearDown() override
-    {
-        if (!m_java)
-            return;
-        EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
-    }
     JavaHarness& java()
     {
-        if (!m_java)
-            m_java = std::make_unique<JavaHarness>(std::map<std::string, std::string>{{"DISPLAY", ""}});
-        return *m_java;
+        return m_java ? *m_java : startJava();
     }
 
     UsbTestbed m_testbed;
-    std::unique_ptr<JavaHarness> m_java;
 };
 
 TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)

@@ -1,7 +1,7 @@
 // Shared-memory segments through the Java methods, shared with a plain
 // shmat() reader (this test). Runs in a private IPC namespace.
 #include "isolatedhome.h"
-#include "javaharness.h"
+#include "javatest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,17 @@ namespace {
 
 constexpr key_t kKey = 0x5EB1;
 
-class SharedMemoryTest : public testing::Test
+class SharedMemoryTest : public JavaTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::string(USBBRIDGE_SANITIZE).empty())
-            GTEST_SKIP() << "a JVM cannot load a library built with sanitizers without their runtime preloaded";
+        JavaTest::SetUp();
+        if (IsSkipped())
+            return;
         if (!std::getenv("USBBRIDGE_PRIVATE_IPC"))
             GTEST_SKIP() << "no private IPC namespace (unshare -i failed)";
-        m_java = std::make_unique<JavaHarness>(std::map<std::string, std::string>{{"DISPLAY", ""}});
-        ASSERT_EQ(m_java->call("subscribe"), "ok");  // log lines on standard error
-    }
-    void TearDown() override
-    {
-        if (!m_java)
-            return;
-        EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
+        ASSERT_EQ(startJava().call("subscribe"), "ok");  // log lines on standard error
     }
 
     // Segments of key 0 in this namespace.
@@ -53,8 +46,6 @@ protected:
         }
         return count;
     }
-
-    std::unique_ptr<JavaHarness> m_java;
 };
 
 TEST_F(SharedMemoryTest, TwoHandlesAndAPeerShareTheBytes)

@@ -1,6 +1,6 @@
 // Hot-plug and screen-size events reaching the device manager's static
 // callbacks in a real JVM.
-#include "javaharness.h"
+#include "javatest.h"
 #include "usbtestbed.h"
 #include "xserver.h"
 
@@ -13,11 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool skipUnderSanitizers()
-{
-    return !std::string(USBBRIDGE_SANITIZE).empty();
-}
-
 // Asks Java until `command` answers `expected`.
 bool eventually(JavaHarness& java, const std::string& command, const std::string& expected)
 {
@@ -29,29 +24,10 @@ bool eventually(JavaHarness& java, const std::string& command, const std::string
     return false;
 }
 
-class JavaWatchers : public testing::Test
+class JavaWatchers : public JavaTest
 {
 protected:
-    void SetUp() override
-    {
-        if (skipUnderSanitizers())
-            GTEST_SKIP() << "a JVM cannot load a library built with sanitizers without their runtime preloaded";
-    }
-    void TearDown() override
-    {
-        if (!m_java)
-            return;
-        EXPECT_EQ(m_java->finish(), 0);
-        EXPECT_EQ(jniComplaints(m_java->standardError()), "");
-    }
-    JavaHarness& startJava(const std::string& display)
-    {
-        m_java = std::make_unique<JavaHarness>(std::map<std::string, std::string>{{"DISPLAY", display}});
-        return *m_java;
-    }
-
     UsbTestbed m_testbed;
-    std::unique_ptr<JavaHarness> m_java;
 };
 
 TEST_F(JavaWatchers, HotPlugCallsJavaForDevicesOfInterest)

@@ -15,12 +15,19 @@ extern char** environ;
 
 namespace {
 
-int runQuietly(std::vector<std::string> arguments)
+// The null-terminated argument vector of `arguments`, which must outlive it.
+std::vector<char*> argumentVector(std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (std::string& word : arguments)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+int runQuietly(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -45,10 +52,7 @@ XServer::XServer(int width, int height)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(displayNumber[1]);
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& word : arguments)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentVector(arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The write end must survive exec: dup it onto itself clears FD_CLOEXEC.
