@@ -17,7 +17,6 @@ public:
     ~ScreenWatcher();
 
     void startOnce(SizeCallback onSizeChanged);
-    bool isRunning() const { return m_thread.joinable(); }
 
 private:
     void run();

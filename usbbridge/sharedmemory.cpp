@@ -28,14 +28,14 @@ int SharedMemory::attachMemory(int key, int size)
     if (m_shm_id == -1)
         return 0;
     syslog(LOG_DEBUG, "SHAREDMEMORY: shmget was successful for key (%d).  Shared Memory ID Created (%d)", key, m_shm_id);
+    // A private segment has no name to be found by again: let it go with its
+    // last attachment, or now if it cannot be attached.
     void* address = shmat(m_shm_id, nullptr, 0);
+    if (key == IPC_PRIVATE)
+        shmctl(m_shm_id, IPC_RMID, nullptr);
     if (address == reinterpret_cast<void*>(-1))
         return 0;
     m_segment_data_space = address;
-    // A private segment has no name to be found by again: let it go with its
-    // last attachment.
-    if (key == IPC_PRIVATE)
-        shmctl(m_shm_id, IPC_RMID, nullptr);
     syslog(LOG_DEBUG, "SHAREDMEMORY: shmat was successful Shared Memory Address (%ld)", long(address));
     return 1;
 }

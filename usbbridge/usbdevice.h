@@ -55,7 +55,6 @@ public:
     std::string GetFirmwareVersion() const { return m_firmware_version; }
     std::string GetProductName() const { return m_product_name; }
     int inputReportLength() const { return m_input_report_length; }
-    int outputReportLength() const { return m_output_report_length; }
 
 private:
     enum class ReaderStep { Report, Retry, Stop };
@@ -72,8 +71,10 @@ private:
     void readThreadLoop();
     ReaderStep readOneReport(libusb_transfer* transfer, std::vector<char>& buffer);
 
-    // DFU requests share their checks and their control transfer.
-    bool dfuHandleReady(const char* nullHandleText, const char* noDeviceText) const;
+    // Whether the device can be written to; logs the request's own text when not.
+    bool handleReady(const char* nullHandleText, const char* noDeviceText) const;
+
+    // DFU requests share their control transfer.
     int dfuControl(uint8_t requestType, uint8_t request, uint16_t value, unsigned char* data, uint16_t length);
     int dfuSimpleRequest(uint8_t request, const char* nullHandleText, const char* noDeviceText,
                          const char* successText, const char* failureText);

@@ -26,7 +26,7 @@ constexpr int kMaxBlockLength = 0xFFFF;
 
 }  // namespace
 
-bool USBDevice::dfuHandleReady(const char* nullHandleText, const char* noDeviceText) const
+bool USBDevice::handleReady(const char* nullHandleText, const char* noDeviceText) const
 {
     if (!m_usb_handle) {
         syslog(LOG_DEBUG, "%s", nullHandleText);
@@ -47,7 +47,7 @@ int USBDevice::dfuControl(uint8_t requestType, uint8_t request, uint16_t value, 
 int USBDevice::dfuSimpleRequest(uint8_t request, const char* nullHandleText, const char* noDeviceText,
                                 const char* successText, const char* failureText)
 {
-    if (!dfuHandleReady(nullHandleText, noDeviceText))
+    if (!handleReady(nullHandleText, noDeviceText))
         return 0;
     if (dfuControl(kHostToDevice, request, 0, nullptr, 0) >= 0) {
         syslog(LOG_DEBUG, "%s", successText);
@@ -80,7 +80,7 @@ int USBDevice::dfuAbort()
 
 int USBDevice::dfuDownload(int block, const char* data, int length)
 {
-    if (!dfuHandleReady("USBBRIDGE: DFU Download Failed. m_usb_handle was NULL.",
+    if (!handleReady("USBBRIDGE: DFU Download Failed. m_usb_handle was NULL.",
                         "USBBRIDGE: DFU Download failed.  Device no longer exists for m_usb_handle: %d"))
         return 0;
     // wLength has 16 bits: a longer block cannot be sent whole.
@@ -101,7 +101,7 @@ int USBDevice::dfuDownload(int block, const char* data, int length)
 
 int USBDevice::dfuGetStatus(char* out)
 {
-    if (!dfuHandleReady("USBBRIDGE: DFU GetStatus Failed. m_usb_handle was NULL.",
+    if (!handleReady("USBBRIDGE: DFU GetStatus Failed. m_usb_handle was NULL.",
                         "USBBRIDGE: DFU GetStatus failed.  Device no longer exists for m_usb_handle: %d"))
         return 0;
     unsigned char status[kStatusLength] = {};
@@ -117,7 +117,7 @@ int USBDevice::dfuGetStatus(char* out)
 
 int USBDevice::dfuGetState(char* out)
 {
-    if (!dfuHandleReady("USBBRIDGE: DFU GetState Failed. m_usb_handle was NULL.",
+    if (!handleReady("USBBRIDGE: DFU GetState Failed. m_usb_handle was NULL.",
                         "USBBRIDGE: DFU GetState failed.  Device no longer exists for m_usb_handle: %d"))
         return 0;
     unsigned char state = 0;

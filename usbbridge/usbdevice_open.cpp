@@ -11,8 +11,6 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 
 const char* const kMakerProductWord = "VELLORAD";

@@ -160,15 +160,9 @@ int USBDevice::write_Device(const char* data, int length, long timeout)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_output_report_length), 0);
     copyReport(buffer, data, length);
-    if (!m_usb_handle) {
-        syslog(LOG_DEBUG, "USBBRIDGE: write_Device failed.  m_usb_handle was NULL.");
+    if (!handleReady("USBBRIDGE: write_Device failed.  m_usb_handle was NULL.",
+                     "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d"))
         return 0;
-    }
-    if (!libusb_get_device(m_usb_handle)) {
-        syslog(LOG_DEBUG, "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d",
-               pointerForLog(m_usb_handle));
-        return 0;
-    }
     int sent = 0;
     const int result = libusb_interrupt_transfer(m_usb_handle, get_Out_Endpoint(), buffer.data(), m_output_report_length,
                                                  &sent, unsigned(timeout));
@@ -188,15 +182,9 @@ int USBDevice::writeToControlTransfer(const char* data, int length)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_input_report_length), 0);
     copyReport(buffer, data, length);
-    if (!m_usb_handle) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.");
+    if (!handleReady("USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.",
+                     "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d"))
         return 0;
-    }
-    if (!libusb_get_device(m_usb_handle)) {
-        syslog(LOG_DEBUG, "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d",
-               pointerForLog(m_usb_handle));
-        return 0;
-    }
     const int result = libusb_control_transfer(m_usb_handle, 0x21, 0x09, kOutputReportId0, 0, buffer.data(),
                                                uint16_t(m_input_report_length), kControlWriteTimeoutMs);
     if (result > 0) {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -17,6 +17,7 @@
 namespace {
 
 constexpr key_t kKey = 0x5EB1;
+bool g_privateIpc = false;
 
 class SharedMemoryTest : public JavaTest
 {
@@ -26,8 +27,8 @@ protected:
         JavaTest::SetUp();
         if (IsSkipped())
             return;
-        if (!std::getenv("USBBRIDGE_PRIVATE_IPC"))
-            GTEST_SKIP() << "no private IPC namespace (unshare -i failed)";
+        if (!g_privateIpc)
+            GTEST_SKIP() << "no private IPC namespace (it needs root)";
         ASSERT_EQ(startJava().call("subscribe"), "ok");  // log lines on standard error
     }
 
@@ -124,26 +125,11 @@ TEST_F(SharedMemoryTest, PrivateSegmentGoesWithItsLastAttachment)
 
 }  // namespace
 
-// Runs itself again in a private IPC namespace, so that segments of fixed
-// keys meet nobody else's.
+// Runs in a private IPC namespace, which the JVMs it starts share, so that
+// segments of fixed keys meet nobody else's.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("USBBRIDGE_PRIVATE_IPC")) {
-        setenv("USBBRIDGE_PRIVATE_IPC", "1", 1);
-        std::vector<char*> arguments = {const_cast<char*>("unshare"), const_cast<char*>("-i"),
-                                        const_cast<char*>("/proc/self/exe")};
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length > 0) {
-            self[length] = 0;
-            arguments[2] = self;
-            for (int i = 1; i < argc; ++i)
-                arguments.push_back(argv[i]);
-            arguments.push_back(nullptr);
-            execvp("unshare", arguments.data());
-        }
-        unsetenv("USBBRIDGE_PRIVATE_IPC");  // could not: the tests skip
-    }
+    g_privateIpc = unshare(CLONE_NEWIPC) == 0;
     const std::string home = isolateHome();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

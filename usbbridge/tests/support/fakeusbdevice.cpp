@@ -201,12 +201,6 @@ int FakeUsbDevice::pendingInTransfers() const
     return int(m_pendingIn.size());
 }
 
-uint8_t FakeUsbDevice::dfuState() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_dfuState;
-}
-
 int FakeUsbDevice::stringDescriptor(uint8_t index, uint8_t* data) const
 {
     if (index == 0) {
@@ -234,18 +228,24 @@ int FakeUsbDevice::stringDescriptor(uint8_t index, uint8_t* data) const
 int FakeUsbDevice::standardControl(const ControlRequest& request, uint8_t* data)
 {
     if (request.requestType == 0x80 && request.request == USB_REQ_GET_DESCRIPTOR) {
+        // The buffer holds only wLength bytes.
         const int type = request.value >> 8;
-        int length = -EPIPE;
-        if (type == USB_DT_DEVICE) {
-            length = 18;
-            std::memcpy(data, m_descriptors.data(), 18);
-        } else if (type == USB_DT_CONFIG) {
-            length = int(m_descriptors.size() - 18);
-            std::memcpy(data, m_descriptors.data() + 18, size_t(length));
-        } else if (type == USB_DT_STRING) {
-            length = stringDescriptor(uint8_t(request.value & 0xFF), data);
+        if (type == USB_DT_DEVICE || type == USB_DT_CONFIG) {
+            const size_t offset = type == USB_DT_DEVICE ? 0 : 18;
+            const size_t whole = type == USB_DT_DEVICE ? 18 : m_descriptors.size() - 18;
+            const size_t length = std::min<size_t>(whole, request.length);
+            std::memcpy(data, m_descriptors.data() + offset, length);
+            return int(length);
         }
-        return length < 0 ? length : std::min<int>(length, request.length);
+        if (type != USB_DT_STRING)
+            return -EPIPE;
+        uint8_t text[256];
+        const int length = stringDescriptor(uint8_t(request.value & 0xFF), text);
+        if (length < 0)
+            return length;
+        const int copied = std::min<int>(length, request.length);
+        std::memcpy(data, text, size_t(copied));
+        return copied;
     }
     // GET_DESCRIPTOR of the HID report descriptor, addressed to interface 0.
     if (request.requestType == 0x81 && request.request == USB_REQ_GET_DESCRIPTOR && request.value == 0x2200) {

@@ -84,7 +84,6 @@ public:
     bool kernelDriverBound() const;
     int pendingInTransfers() const;
 
-    uint8_t dfuState() const;
 
 private:
     struct Urb;

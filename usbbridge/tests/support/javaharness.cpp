@@ -46,6 +46,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment)
 {
+    // A JVM that has died must fail the test, not end the test program when
+    // it is next written to.
+    signal(SIGPIPE, SIG_IGN);
     int input[2], output[2], errors[2];
     if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(errors, O_CLOEXEC))
         throw std::runtime_error("pipe");
@@ -75,8 +78,13 @@ JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment)
     if (result != 0)
         throw std::runtime_error(std::string("posix_spawnp: ") + std::strerror(result));
     m_errorReader = std::thread(&JavaHarness::collectStandardError, this);
-    if (readLine(60000) != "ready")
+    if (readLine(60000) != "ready") {
+        // End the child and the reader first: a thread left running would
+        // end the whole test program instead of failing this test.
+        kill(m_pid, SIGKILL);
+        finish();
         throw std::runtime_error("the Java harness did not start:\n" + standardError());
+    }
 }
 
 JavaHarness::~JavaHarness()
