@@ -5,6 +5,7 @@
 #include "config.h"
 #include "endpoint.h"
 #include "logging.h"
+#include "nultext.h"
 #include "privatedirectory.h"
 #include "runcodes.h"
 #include "settings.h"
@@ -205,11 +206,7 @@ bool Application::installStyleSheet()
     if (!file.open(QIODevice::ReadOnly))
         return false;
     Logging() << "Style sheet definition taken from" << file.fileName();
-    QByteArray content = file.readAll();
-    const int end = content.indexOf('\0');
-    if (end >= 0)
-        content.truncate(end);
-    qApp->setStyleSheet(QString::fromUtf8(content));
+    qApp->setStyleSheet(textUpToNul(file.readAll()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "checksumutility.h"
 
+#include "runcodes.h"
 #include "security.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kWrongParameter = 102;
 const char kNoChecksum[] = "n/a";
 
 }  // namespace
@@ -25,7 +25,7 @@ int runChecksumUtility(int& argc, char* argv[])
     QCoreApplication application(argc, argv);
     if (argc < 3) {
         std::printf("%s\n", kNoChecksum);
-        return kWrongParameter;
+        return RunCode::kWrongParameter;
     }
     // The path is echoed byte for byte, whatever its encoding.
     const char* path = argv[2];

@@ -1,6 +1,7 @@
 #include "copyutility.h"
 
 #include "commander.h"
+#include "runcodes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kWrongParameter = 102;
 constexpr int kCopyFailed = 255;  // -1 as an exit status
 
 }  // namespace
@@ -23,7 +23,7 @@ int runCopyUtility(int& argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     if (argc < 4)
-        return kWrongParameter;
+        return RunCode::kWrongParameter;
     const bool copied = Vellora::Commander::copy(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
     return copied ? 0 : kCopyFailed;
 }

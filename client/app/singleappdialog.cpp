@@ -6,6 +6,7 @@
 #include "downloadsize.h"
 #include "localfile.h"
 #include "logging.h"
+#include "runcodes.h"
 #include "settings.h"
 #include "usernotofication.h"
 #include "vellora_service.h"
@@ -24,26 +25,13 @@ using Vellora::checkConnected;
 
 namespace {
 
-enum RunCode {
-    kSuccess = 0,
-    kNothingOffered = 101,
-    kCanceled = 103,
-    kFailed = 104,
-    kCrashed = 105,
-    kNotStarted = 106,
-    kDownloadError = 107,
-    kNotDownloaded = 109,
-    kBadChecksum = 115,
-    kBadSignature = 116,
-};
-
 int runCodeOfExit(int exitCode)
 {
     if (exitCode == -1000)
-        return kBadChecksum;
+        return RunCode::kBadChecksum;
     if (exitCode == -2000)
-        return kBadSignature;
-    return kFailed;
+        return RunCode::kBadSignature;
+    return RunCode::kFailed;
 }
 
 bool isSilent()
@@ -112,7 +100,7 @@ void SingleAppDialog::serviceDone()
     setWindowTitle(config->product().getName() + tr(" - Update Client"));
     showWindowIcon();
     if (config->updates().isEmpty()) {
-        QCoreApplication::exit(kNothingOffered);
+        QCoreApplication::exit(RunCode::kNothingAvailable);
         return;
     }
 
@@ -124,7 +112,7 @@ void SingleAppDialog::serviceDone()
             show();
         }
         if (update.getCode().isEmpty() || !QFile::exists(file)) {
-            QCoreApplication::exit(kNotDownloaded);
+            QCoreApplication::exit(RunCode::kNotDownloaded);
             return;
         }
         pendingUpdates.append(update);
@@ -144,7 +132,7 @@ bool SingleAppDialog::chooseUpdate()
     config->clear();
     const Vellora::Update newest = updates.first();
     if (!newest.isMandatory() && Vellora::Settings().isUpdateIgnored(newest.getCode())) {
-        QCoreApplication::exit(kNothingOffered);
+        QCoreApplication::exit(RunCode::kNothingAvailable);
         return false;
     }
     config->addUpdate(newest);
@@ -157,7 +145,7 @@ bool SingleAppDialog::chooseUpdate()
     question->hide();
     question->deleteLater();
     if (answer != QDialog::Accepted) {
-        QCoreApplication::exit(kCanceled);
+        QCoreApplication::exit(RunCode::kCanceled);
         return false;
     }
     adjustSize();
@@ -196,7 +184,7 @@ void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply
     pendingUpdates.append(aUpdate);
     if (aError != QNetworkReply::NoError) {
         Vellora::Logging() << "Download failed: " << aErrorString;
-        QCoreApplication::exit(kDownloadError);
+        QCoreApplication::exit(RunCode::kDownloadError);
         return;
     }
     if (!downloader->isDownloading())
@@ -206,7 +194,7 @@ void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply
 void SingleAppDialog::install()
 {
     if (pendingUpdates.isEmpty() || downloadOnly) {
-        QCoreApplication::exit(kSuccess);
+        QCoreApplication::exit(RunCode::kSuccess);
         return;
     }
     currentUpdate = pendingUpdates.takeFirst();
@@ -217,7 +205,7 @@ void SingleAppDialog::install()
     adjustSize();
 
     if (!commander.run(currentUpdate)) {
-        QCoreApplication::exit(resultCode == kCanceled ? kNotStarted : resultCode);
+        QCoreApplication::exit(resultCode == RunCode::kCanceled ? RunCode::kNotStarted : resultCode);
         return;
     }
     if (isSilent())
@@ -250,13 +238,13 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
         Vellora::Logging() << title << "crashed!";
-        resultCode = kCrashed;
+        resultCode = RunCode::kCrashed;
     } else if (aExitCode != 0) {
         ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
         Vellora::Logging() << title << "update failed - ErrorCode " << aExitCode;
         resultCode = runCodeOfExit(aExitCode);
     } else {
-        resultCode = kSuccess;
+        resultCode = RunCode::kSuccess;
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << "updated successfully!";
         if (currentUpdate.getTypeEnum() == 2) {

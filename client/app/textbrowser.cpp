@@ -3,6 +3,7 @@
 #include "checkedconnect.h"
 #include "localfile.h"
 #include "logging.h"
+#include "nultext.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,6 @@ QString fileNameForLog(const QString& fileName)
     const int nameStart = fileName.lastIndexOf(QDir::separator()) + 1;
     const int query = fileName.indexOf(QLatin1Char('?'), nameStart);
     return query < 0 ? fileName : fileName.left(query);
-}
-
-QString textUpToNul(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
 }
 
 // The format the file name's suffix names, when Qt can write it; PNG for the

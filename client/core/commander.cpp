@@ -6,6 +6,7 @@
 #include "invocation.h"
 #include "localfile.h"
 #include "logging.h"
+#include "nultext.h"
 #include "placeholders.h"
 #include "placeholdervalues.h"
 #include "security.h"
@@ -36,12 +37,6 @@ QString firstElevationProgram()
             return QString::fromLatin1(program);
     }
     return QString();
-}
-
-// Up to the first NUL byte.
-QString decodedOutput(const QByteArray& output)
-{
-    return QString::fromUtf8(output.constData());
 }
 
 }  // namespace
@@ -156,12 +151,12 @@ bool Commander::copy(const QString& source, const QString& destination)
 
 QString Commander::readStdOut() const
 {
-    return decodedOutput(process->readAllStandardOutput());
+    return textUpToNul(process->readAllStandardOutput());
 }
 
 QString Commander::readStdErr() const
 {
-    return decodedOutput(process->readAllStandardError());
+    return textUpToNul(process->readAllStandardError());
 }
 
 bool Commander::waitForFinished()
@@ -203,6 +198,10 @@ QString Commander::resolve(const QString& text)
 
 QString Commander::resolveGeneral(const QString& text)
 {
+    // Every token is bracketed; the live values cost a settings read and
+    // child processes.
+    if (!text.contains(QLatin1Char('[')))
+        return text;
     return Placeholders::replaceGeneralTokens(text, Placeholders::currentGeneralValues());
 }
 

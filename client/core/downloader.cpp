@@ -6,8 +6,10 @@
 #include "logredaction.h"
 #include "packagefile.h"
 #include "privatedirectory.h"
+#include "runcodes.h"
 #include "security.h"
 #include "settings.h"
+#include "sslerrors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,7 +25,6 @@ constexpr qint64 kChunkSize = 1024 * 1024;
 // What a package reply may hold before we take it: while a chunk is forced to
 // disk the network waits, instead of the body piling up in memory.
 constexpr qint64 kReplyBufferSize = 4 * kChunkSize;
-constexpr int kConnectionLost = 118;
 
 // The user name and password of a link, decoded once more, as literal text.
 QUrl withUserInfoDecodedAgain(QUrl url)
@@ -242,12 +243,7 @@ void Downloader::downloadFileFinished(QNetworkReply* reply)
 
 void Downloader::onSslError(QNetworkReply* reply, QList<QSslError> errors)
 {
-    for (const QSslError& sslError : errors) {
-        if (sslError.error() != QSslError::NoError)
-            Logging() << sslError.errorString();
-    }
-    // Only the harmless kind is ignored: the request still fails.
-    reply->ignoreSslErrors({QSslError(QSslError::NoError)});
+    logSslErrors(reply, errors);
 }
 
 QT_WARNING_PUSH
@@ -258,7 +254,7 @@ void Downloader::onNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccess
         return;
     Logging() << "Connection lost. Download aborted.";
     cancel();
-    QCoreApplication::exit(kConnectionLost);
+    QCoreApplication::exit(RunCode::kConnectionFailed);
 }
 
 }  // namespace Vellora

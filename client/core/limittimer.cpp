@@ -1,6 +1,7 @@
 #include "limittimer.h"
 
 #include "checkedconnect.h"
+#include "runcodes.h"
 
 #include <QCoreApplication>
 
@@ -8,10 +9,6 @@
 #include <climits>
 
 namespace Vellora {
-
-namespace {
-constexpr int kTimeoutReached = 113;
-}
 
 LimitTimer* LimitTimer::m_pInstance = nullptr;
 
@@ -35,7 +32,7 @@ int LimitTimer::toMilliseconds(int seconds)
 
 void LimitTimer::exit()
 {
-    QCoreApplication::exit(kTimeoutReached);
+    QCoreApplication::exit(RunCode::kTimeoutReached);
 }
 
 }  // namespace Vellora

@@ -7,9 +7,12 @@
 #include "limittimer.h"
 #include "logging.h"
 #include "logredaction.h"
+#include "nultext.h"
 #include "osdetection.h"
+#include "runcodes.h"
 #include "security.h"
 #include "settings.h"
+#include "sslerrors.h"
 #include "xmlparser.h"
 
 #include <QCoreApplication>
@@ -22,13 +25,6 @@ namespace Vellora {
 
 namespace {
 
-enum RunCode {
-    kApiError = 111,
-    kUntrustedData = 114,
-    kUnreadableReply = 117,
-    kConnectionFailed = 118,
-};
-
 QString userAgent()
 {
     return QStringLiteral("Vellora Client %1.%2.%3 (%4)")
@@ -36,13 +32,6 @@ QString userAgent()
         .arg(ClientInfo::kMinor)
         .arg(ClientInfo::kPatch)
         .arg(Config::Instance()->getOS());
-}
-
-// The text of a body: UTF-8 up to the first NUL byte.
-QString bodyText(const QByteArray& body)
-{
-    const int end = body.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? body : body.left(end));
 }
 
 QString translated(const char* text)
@@ -151,7 +140,7 @@ void Service::requestReceived(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError) {
         const QString cleanUrl = urlForLog(reply->url());
         Logging() << "ERROR: " << errorTextForLog(reply->errorString(), reply->url(), cleanUrl);
-        QCoreApplication::exit(kConnectionFailed);
+        QCoreApplication::exit(RunCode::kConnectionFailed);
         return;
     }
 
@@ -181,21 +170,21 @@ bool Service::acceptReply(QNetworkReply* reply, Config* config)
     if (signature.isEmpty() || checksum.isEmpty()
         || !Security::validateChecksumData(body, QString::fromLatin1(checksum))
         || !Security::verfiySignature(body, signature, QString())) {
-        QCoreApplication::exit(kUntrustedData);
+        QCoreApplication::exit(RunCode::kUntrustedData);
         return false;
     }
 
     auto* parser = new XmlParser(this, config);
-    if (!parser->parse(bodyText(body))) {
+    if (!parser->parse(textUpToNul(body))) {
         Logging() << "ERROR: Failed to read update data";
-        QCoreApplication::exit(kUnreadableReply);
+        QCoreApplication::exit(RunCode::kUnknownError);
         return false;
     }
     lastStatusText = parser->getStatusString();
     lastStatus = parser->getStatus();
     Logging() << "Vellora RESULT: " << lastStatusText << "(" << lastStatus << ")";
     if (lastStatus != 0) {
-        QCoreApplication::exit(kApiError);
+        QCoreApplication::exit(RunCode::kApiError);
         return false;
     }
     return true;
@@ -231,12 +220,7 @@ void Service::completeCheck()
 
 void Service::onSslError(QNetworkReply* reply, QList<QSslError> errors)
 {
-    for (const QSslError& error : errors) {
-        if (error.error() != QSslError::NoError)
-            Logging() << error.errorString();
-    }
-    // Only the harmless kind is ignored: the request still fails.
-    reply->ignoreSslErrors({QSslError(QSslError::NoError)});
+    logSslErrors(reply, errors);
 }
 
 int Service::returnCode(int updates, int messages)

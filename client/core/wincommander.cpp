@@ -1,5 +1,7 @@
 #include "wincommander.h"
 
+#include "nultext.h"
+
 namespace Vellora {
 namespace {
 
@@ -25,8 +27,8 @@ bool WinCommander::showsRootUser(bool finished, QProcess::ExitStatus exitStatus,
 {
     if (!finished || exitStatus != QProcess::NormalExit || exitCode != 0)
         return false;
-    // UTF-8 up to the first NUL byte; the line feed and other blanks around are fine.
-    return QString::fromUtf8(output.constData()).trimmed() == QLatin1String("0");
+    // The line feed and other blanks around are fine.
+    return textUpToNul(output).trimmed() == QLatin1String("0");
 }
 
 bool WinCommander::runProcessElevated(const QString&, const QStringList&, const QString&, bool)
