@@ -2,7 +2,7 @@
 // would: licence dialogs, the progress window and their exit codes.
 #include "countedlines.h"
 #include "isolatedenvironment.h"
-#include "xvfbdisplay.h"
+#include "xvfbserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +31,7 @@ protected:
     SetupgaugeOnDisplay()
     {
         m_processEnvironment = m_environment.processEnvironment();
-        m_processEnvironment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display.name()));
+        m_processEnvironment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(m_display.display()));
     }
 
     ~SetupgaugeOnDisplay() override
@@ -149,7 +149,7 @@ protected:
     }
 
     IsolatedEnvironment m_environment;
-    XvfbDisplay m_display;
+    XvfbServer m_display;
     QProcessEnvironment m_processEnvironment;
     QProcess m_installer;
     QByteArray m_output;

@@ -1,6 +1,6 @@
 // The windows' tests run in this process on a private X server, with their
 // own home and a working directory of their own.
-#include "xvfbdisplay.h"
+#include "xvfbserver.h"
 
 #include <gtk/gtk.h>
 
@@ -24,8 +24,8 @@ int main(int argc, char* argv[])
     if (chdir(root) != 0)
         return 1;
 
-    XvfbDisplay display;
-    setenv("DISPLAY", display.name().c_str(), 1);
+    XvfbServer server;
+    setenv("DISPLAY", server.display().c_str(), 1);
     gtk_init(&argc, &argv);
     const int result = RUN_ALL_TESTS();
 

@@ -2,7 +2,7 @@
 // callbacks in a real JVM.
 #include "javatest.h"
 #include "usbtestbed.h"
-#include "xserver.h"
+#include "xvfbserver.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +71,7 @@ TEST_F(JavaWatchers, HotPlugCallsJavaForDevicesOfInterest)
 
 TEST_F(JavaWatchers, ScreenSizeChangesCallJavaOncePerNewSize)
 {
-    XServer x(1920, 1200);
-    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    XvfbServer x(1920, 1200);  // throws, failing the test, when Xvfb does not start
     JavaHarness& java = startJava(x.display());
     ASSERT_EQ(java.call("subscribe"), "ok");
     // The thread has its window selected once it logged nothing else: give it
