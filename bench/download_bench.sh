@@ -65,6 +65,10 @@ for ((wait = 0; wait < 600; wait++)); do
   sleep 0.1
 done
 base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["httpUrl"])' "$work/server/ready.json")
+# The control token goes to curl in a file of the private work directory, not
+# on a command line that every local user can read.
+python3 -c 'import json, sys; print("X-Control-Token: " + json.load(open(sys.argv[1]))["controlToken"])' \
+  "$work/server/ready.json" >"$work/control-header"
 
 echo "Package download from $base, median of $runs runs"
 download_dir=$TMPDIR/Vellora/$(printf %s download-bench | md5sum | cut -d' ' -f1)
@@ -91,12 +95,12 @@ for ((n = 1; n <= versions; n++)); do
 done
 check=("$veclient" -k "$key" -check -s -to 120 -url "$base/api")
 control=$base/_control/requests
-curl -sf -X DELETE "$control" >/dev/null
+curl -sf -H @"$work/control-header" -X DELETE "$control" >/dev/null
 status=0
 "${check[@]}" || status=$?
 [[ $status == 0 ]] || { echo "download_bench: veclient -check -s ended with $status, not 0 (nothing new)" >&2; exit 1; }
 # The very requests the check sent, for curl.
-curl -sf "$control" | python3 -c '
+curl -sf -H @"$work/control-header" "$control" | python3 -c '
 import json, sys
 for request in json.load(sys.stdin)["requests"]:
     print("url = \"%s%s\"\noutput = /dev/null" % (sys.argv[1], request["path"] + "?" + request["query"]))

@@ -4,13 +4,15 @@
 # and the peak resident memory (from /usr/bin/time -v).
 #
 #   bench/sha1_bench.sh [build directory]     (default: build; build it first)
-#   RUNS=7 SIZE_MIB=4096 bench/sha1_bench.sh  (more runs, another size)
+#   RUNS=7 SIZE_MIB=2000 bench/sha1_bench.sh  (more runs, another size; under 2048 MiB,
+#                                             the most the signature check can hold)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 size_mib=${SIZE_MIB:-1024}
+(( size_mib < 2048 )) || { echo "sha1_bench: SIZE_MIB must be under 2048: the signature check holds the file in one byte array" >&2; exit 1; }
 small_mib=16
 veclient=$build/bin/veclient
 verifier=$build/bench/signature_bench

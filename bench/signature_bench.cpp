@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +48,10 @@ int main(int argc, char* argv[])
     }
     QFile signatureFile(QFile::decodeName(paths[1]));
     QFile dataFile(QFile::decodeName(paths[2]));
+    if (dataFile.size() > INT_MAX) {
+        std::fprintf(stderr, "the file is larger than %d bytes, more than one byte array holds\n", INT_MAX);
+        return 2;
+    }
     QByteArray signature;
     QByteArray data;
     if (!readWhole(signatureFile, signature) || !(map ? mapWhole(dataFile, data) : readWhole(dataFile, data))) {

@@ -2,7 +2,7 @@
 # GoogleTest failure messages, or else the end of its output. CI shows only
 # the end of a log, where this goes.
 BEGIN { most = 40; tail = 15 }
-/^[0-9]+\/[0-9]+ Testing: / { name = substr($0, index($0, ": ") + 2); count = 0; failures = 0; inside = 0; next }
+/^[0-9]+\/[0-9]+ Testing: / { name = substr($0, index($0, ": ") + 2); count = 0; failures = 0; following = 0; inside = 0; next }
 /^Output:$/ { inside = 1; next }
 /^<end of output>$/ { inside = 0; next }
 inside && !/^-+$/ {

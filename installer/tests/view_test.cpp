@@ -19,14 +19,17 @@ namespace {
 
 constexpr guint kWaitMs = 60000;
 
+enum class LoopEnd { Held, Quit, TimedOut };
+
 // Runs the main loop until `done` holds, the loop is quit by the code under
-// test, or a long time has passed. Returns whether `done` held.
-bool runUntil(const std::function<bool()>& done)
+// test, or a long time has passed, and says which came first.
+LoopEnd runLoop(const std::function<bool()>& done)
 {
     struct Wait
     {
         const std::function<bool()>* done;
         bool held = false;
+        bool timedOut = false;
     } wait{&done};
     const guint check = g_timeout_add(
         10,
@@ -38,12 +41,34 @@ bool runUntil(const std::function<bool()>& done)
             return !wait->held;
         },
         &wait);
-    const guint limit = g_timeout_add(kWaitMs, [](gpointer) -> gboolean { gtk_main_quit(); return FALSE; }, nullptr);
+    const guint limit = g_timeout_add(
+        kWaitMs,
+        [](gpointer data) -> gboolean {
+            static_cast<Wait*>(data)->timedOut = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        &wait);
     gtk_main();
     if (!wait.held)
         g_source_remove(check);
-    g_source_remove(limit);
-    return wait.held;
+    if (!wait.timedOut)
+        g_source_remove(limit);
+    if (wait.held)
+        return LoopEnd::Held;
+    return wait.timedOut ? LoopEnd::TimedOut : LoopEnd::Quit;
+}
+
+// Whether `done` came to hold before the loop ended.
+bool runUntil(const std::function<bool()>& done)
+{
+    return runLoop(done) == LoopEnd::Held;
+}
+
+// Whether the code under test quit the loop before the time ran out.
+bool runUntilQuit()
+{
+    return runLoop([] { return false; }) == LoopEnd::Quit;
 }
 
 void writeFile(const std::string& path, const std::string& contents)
@@ -83,7 +108,7 @@ void destroyInLoop(GtkWidget* window)
             return FALSE;
         },
         window);
-    EXPECT_FALSE(runUntil([] { return false; }));
+    EXPECT_TRUE(runUntilQuit());
 }
 
 void closeWindow(ProgressState* state)
@@ -167,9 +192,12 @@ TEST_F(ProgressWindowView, LastLineWithoutLineFeedStillCounts)
 
 TEST_F(ProgressWindowView, ExitDirectiveQuitsWithoutTheEnd)
 {
-    create_progress("#title=Before\n#Setupgauge_Exit\n#title=After\n");
-    // The state is gone once the loop is quit; the test's own check never holds.
-    EXPECT_FALSE(runUntil([] { return false; }));
+    GtkWidget* window = create_progress("#title=Before\n#Setupgauge_Exit\n#title=After\n")->window;
+    // The state is gone once the loop is quit; the window is left as the
+    // directive found it.
+    ASSERT_TRUE(runUntilQuit());
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(window))), "Before");
+    gtk_widget_destroy(window);
 }
 
 TEST_F(ProgressWindowView, TakesThePackagesIcon)

@@ -46,16 +46,14 @@ UpdateServer::UpdateServer(const QJsonObject& scenario, const Options& options)
 {
     if (!m_stateDirectory.isValid())
         fail(QStringLiteral("cannot make a state directory"));
-    const QString signingKey = options.signingKey.isEmpty() ? QStringLiteral(VE_TEST_PRIVATE_KEY) : options.signingKey;
+    const QString signingKey = QStringLiteral(VE_TEST_PRIVATE_KEY);
     if (signingKey.isEmpty())
-        fail(QStringLiteral("no signing key: this build was given a release key, so name one in Options"));
+        fail(QStringLiteral("no signing key: this build was given a release key"));
 
     QStringList arguments = options.wrapper;
     arguments << QStringLiteral("python3") << QStringLiteral(VE_UPDATE_SERVER_SCRIPT)
               << QStringLiteral("--state-dir") << stateDirectory()
               << QStringLiteral("--signing-key") << signingKey << QStringLiteral("--exit-with-parent");
-    if (!options.tlsDirectory.isEmpty())
-        arguments << QStringLiteral("--tls-dir") << options.tlsDirectory;
     if (!options.bindAddress.isEmpty())
         arguments << QStringLiteral("--bind") << options.bindAddress;
     if (!scenario.isEmpty()) {
@@ -72,7 +70,6 @@ UpdateServer::UpdateServer(const QJsonObject& scenario, const Options& options)
     m_process.start(arguments.takeFirst(), arguments);
     if (!m_process.waitForStarted())
         fail(QStringLiteral("cannot start: ") + m_process.errorString());
-    m_pid = m_process.processId();
     try {
         waitUntilReady();
     } catch (...) {
@@ -104,7 +101,7 @@ void UpdateServer::waitUntilReady()
     m_httpUrl = ready.value(QStringLiteral("httpUrl")).toString();
     m_httpsUrl = ready.value(QStringLiteral("httpsUrl")).toString();
     m_caCertificate = ready.value(QStringLiteral("caCert")).toString();
-    m_requestsLog = ready.value(QStringLiteral("requestsLog")).toString();
+    m_controlToken = ready.value(QStringLiteral("controlToken")).toString().toLatin1();
     const QUrl http(m_httpUrl);
     m_host = http.host();
     m_httpPort = static_cast<quint16>(http.port());
@@ -114,7 +111,7 @@ void UpdateServer::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();  // SIGTERM to m_pid: the server ends slow and endless replies and exits
+    m_process.terminate();  // SIGTERM to its pid: the server ends slow and endless replies and exits
     if (!m_process.waitForFinished(kStopTimeoutMs)) {
         m_process.kill();
         m_process.waitForFinished();
@@ -130,6 +127,7 @@ QJsonObject UpdateServer::control(const QByteArray& method, const QByteArray& en
     QByteArray request = method + " /_control/" + endpoint + " HTTP/1.1\r\n";
     request += "Host: " + m_host.toLatin1() + ':' + QByteArray::number(m_httpPort) + "\r\n";
     request += "Connection: close\r\n";
+    request += "X-Control-Token: " + m_controlToken + "\r\n";
     request += "Content-Type: application/json\r\n";
     request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     socket.write(request + body);
@@ -155,11 +153,6 @@ QJsonObject UpdateServer::control(const QByteArray& method, const QByteArray& en
     return object;
 }
 
-void UpdateServer::setScenario(const QJsonObject& scenario)
-{
-    control("POST", "scenario", QJsonDocument(scenario).toJson(QJsonDocument::Compact));
-}
-
 QJsonArray UpdateServer::requests() const
 {
     return control("GET", "requests").value(QStringLiteral("requests")).toArray();
@@ -173,16 +166,6 @@ QJsonArray UpdateServer::requestsTo(const QString& path) const
             matching.append(request);
     }
     return matching;
-}
-
-void UpdateServer::clearRequests()
-{
-    control("DELETE", "requests");
-}
-
-QStringList UpdateServer::withTestCa(const QStringList& command) const
-{
-    return QStringList{QStringLiteral(VE_WITH_TEST_CA_SCRIPT), m_caCertificate, QStringLiteral("--")} + command;
 }
 
 void UpdateServer::trustCaInThisProcess() const

@@ -1,7 +1,4 @@
-"""A throwaway test CA and a server certificate for the server's address.
-
-The CA is reused when the directory already holds one, so several servers of
-one test run can share the CA that the client was told to trust."""
+"""A throwaway test CA and a server certificate for the server's address."""
 
 import datetime
 import ipaddress
@@ -45,15 +42,7 @@ def _builder(subject, issuer, public_key):
             .not_valid_after(now + datetime.timedelta(days=30)))
 
 
-def _load_or_make_ca(directory):
-    cert_path = os.path.join(directory, CA_CERT)
-    key_path = os.path.join(directory, CA_KEY)
-    if os.path.exists(cert_path) and os.path.exists(key_path):
-        with open(cert_path, "rb") as f:
-            cert = x509.load_pem_x509_certificate(f.read())
-        with open(key_path, "rb") as f:
-            key = serialization.load_pem_private_key(f.read(), password=None)
-        return cert, key
+def _make_ca(directory):
     key = ec.generate_private_key(ec.SECP256R1())
     name = _name("Vellora Test CA %d" % os.getpid())
     cert = (_builder(name, name, key.public_key())
@@ -63,8 +52,8 @@ def _load_or_make_ca(directory):
             .add_extension(x509.SubjectKeyIdentifier.from_public_key(key.public_key()),
                            critical=False)
             .sign(key, hashes.SHA256()))
-    _write_private(key_path, key)
-    _write_cert(cert_path, cert)
+    _write_private(os.path.join(directory, CA_KEY), key)
+    _write_cert(os.path.join(directory, CA_CERT), cert)
     return cert, key
 
 
@@ -72,7 +61,7 @@ def make_certificates(directory, address="127.0.0.1"):
     """Returns (ca certificate path, server certificate path, server key path).
     The server certificate names localhost, 127.0.0.1 and `address`."""
     os.makedirs(directory, mode=0o700, exist_ok=True)
-    ca_cert, ca_key = _load_or_make_ca(directory)
+    ca_cert, ca_key = _make_ca(directory)
     key = ec.generate_private_key(ec.SECP256R1())
     addresses = sorted({"127.0.0.1", address})
     names = [x509.DNSName("localhost")] + [x509.IPAddress(ipaddress.ip_address(a))

@@ -2,6 +2,7 @@
 files under /packages/, icons under /icons/, and reply documents on every
 other path."""
 
+import hmac
 import json
 from http.server import BaseHTTPRequestHandler
 from urllib.parse import unquote
@@ -13,6 +14,7 @@ from content import icon_png
 from recorder import query_items
 
 CONTROL = "/_control/"
+CONTROL_TOKEN_HEADER = "X-Control-Token"
 PACKAGES = "/packages/"
 ICONS = "/icons/"
 
@@ -92,6 +94,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def _control(self, endpoint, body):
         app = self.server.app
+        token = self.headers.get(CONTROL_TOKEN_HEADER, "")
+        if not hmac.compare_digest(token.encode("utf-8"), app.control_token.encode("ascii")):
+            self._send_json(403, {"error": "missing or wrong control token"})
+            return
         if endpoint == "scenario" and self.command == "GET":
             self._send_json(200, app.scenario.data)
         elif endpoint == "scenario" and self.command == "POST":

@@ -15,15 +15,14 @@ import urllib.request
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
 WITH_TEST_CA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with_test_ca.sh")
 READY_TIMEOUT = 30
+CONTROL_TOKEN_HEADER = "X-Control-Token"
 
 
 class UpdateServer:
-    def __init__(self, state_dir, signing_key, scenario=None, tls_dir=None):
+    def __init__(self, state_dir, signing_key, scenario=None):
         self.state_dir = state_dir
         self._arguments = [sys.executable, SERVER, "--state-dir", state_dir,
                            "--signing-key", signing_key, "--exit-with-parent"]
-        if tls_dir:
-            self._arguments += ["--tls-dir", tls_dir]
         if scenario is not None:
             path = os.path.join(state_dir, "scenario.json")
             os.makedirs(state_dir, exist_ok=True)
@@ -83,6 +82,10 @@ class UpdateServer:
     def ca_cert(self):
         return self.ready["caCert"]
 
+    @property
+    def control_token(self):
+        return self.ready["controlToken"]
+
     def with_test_ca(self, command):
         """`command` wrapped so that it trusts this server's test CA."""
         return [WITH_TEST_CA, self.ca_cert, "--"] + list(command)
@@ -90,7 +93,8 @@ class UpdateServer:
     def _control(self, method, endpoint, value=None):
         data = None if value is None else json.dumps(value).encode("utf-8")
         request = urllib.request.Request(self.http_url + "/_control/" + endpoint, data=data,
-                                         method=method)
+                                         method=method,
+                                         headers={CONTROL_TOKEN_HEADER: self.control_token})
         with urllib.request.urlopen(request, timeout=30) as reply:
             return json.load(reply)
 

@@ -5,6 +5,7 @@ https on 127.0.0.1, replies driven by a scenario. See README.md."""
 import argparse
 import json
 import os
+import secrets
 import signal
 import ssl
 import sys
@@ -27,6 +28,9 @@ class App:
 
     def __init__(self, host, signer, recorder, scenario):
         self.host = host
+        # Other local users reach the port too; only whoever can read
+        # ready.json (in the 0700 state directory) may change the scenario.
+        self.control_token = secrets.token_hex(16)
         self.signer = signer
         self.recorder = recorder
         self.scenario = scenario
@@ -76,7 +80,6 @@ def _parse_arguments():
     parser.add_argument("--signing-key", required=True,
                         help="PEM RSA private key that signs replies and packages")
     parser.add_argument("--scenario", help="JSON scenario file (default: empty scenario)")
-    parser.add_argument("--tls-dir", help="test CA and server certificate (default: STATE_DIR/tls)")
     parser.add_argument("--bind", default="127.0.0.1",
                         help="IPv4 address to listen on (default 127.0.0.1); another "
                              "one only for a test network namespace")
@@ -102,9 +105,7 @@ def main():
     if args.scenario:
         with open(args.scenario, encoding="utf-8") as f:
             scenario_data = json.load(f)
-    ca_path, cert_path, key_path = make_certificates(
-        os.path.abspath(args.tls_dir) if args.tls_dir else os.path.join(args.state_dir, "tls"),
-        args.bind)
+    ca_path, cert_path, key_path = make_certificates(os.path.join(args.state_dir, "tls"), args.bind)
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(cert_path, key_path)
 
@@ -122,7 +123,7 @@ def main():
     parent = os.getppid()
     ready = {"pid": os.getpid(), "http": app.ports["http"], "https": app.ports["https"],
              "httpUrl": app.urls("http")["base"], "httpsUrl": app.urls("https")["base"],
-             "caCert": ca_path, "requestsLog": log_path}
+             "caCert": ca_path, "requestsLog": log_path, "controlToken": app.control_token}
     _write_ready(os.path.join(args.state_dir, "ready.json"), ready)
     print(json.dumps(ready), flush=True)
 

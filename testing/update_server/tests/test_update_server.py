@@ -53,17 +53,17 @@ class UpdateServerTest(unittest.TestCase):
     def setUp(self):
         self.server.clear_requests()
 
-    def open(self, target):
-        """Sends a plain HTTP GET (redirections not followed); the body is left
-        to read."""
+    def open(self, target, method="GET", headers=()):
+        """Sends a plain HTTP request (redirections not followed); the body is
+        left to read."""
         connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
                                                 timeout=60)
         self.addCleanup(connection.close)
-        connection.request("GET", target, headers={"User-Agent": USER_AGENT})
+        connection.request(method, target, headers={"User-Agent": USER_AGENT, **dict(headers)})
         return connection.getresponse()
 
-    def get(self, target):
-        response = self.open(target)
+    def get(self, target, headers=()):
+        response = self.open(target, headers=headers)
         return response, response.read()
 
     def wait_for_requests(self, count):
@@ -300,13 +300,30 @@ class UpdateServerTest(unittest.TestCase):
             with self.subTest(bad=bad), self.assertRaises(Exception) as raised:
                 self.server.set_scenario(bad)
             self.assertEqual(getattr(raised.exception, "code", None), 400)
-        _, current = self.get("/_control/scenario")
+        _, current = self.get("/_control/scenario",
+                              {"X-Control-Token": self.server.control_token})
         self.assertEqual(json.loads(current), good)
         _, body = self.get("/api")
         self.assertEqual(ElementTree.fromstring(body).findtext("status/message"), "first")
         self.assertEqual(len(self.server.requests()), 1)  # control requests are not recorded
         self.server.clear_requests()
         self.assertEqual(self.server.requests(), [])
+
+
+    def test_control_requests_without_the_token_are_refused(self):
+        self.server.set_scenario({"replies": [reply()]})
+        token = self.server.control_token
+        for method, endpoint in (("GET", "scenario"), ("POST", "scenario"),
+                                 ("GET", "requests"), ("DELETE", "requests")):
+            for headers in ({}, {"X-Control-Token": ""}, {"X-Control-Token": token[:-1]},
+                            {"X-Control-Token": token + "0"}):
+                with self.subTest(method=method, endpoint=endpoint, headers=headers):
+                    response = self.open("/_control/" + endpoint, method, headers)
+                    self.assertEqual(response.status, 403)
+                    self.assertNotIn(token.encode("ascii"), response.read())
+        response, _ = self.get("/api")
+        self.assertEqual(response.status, 200)  # the scenario stayed
+        self.assertEqual([r["path"] for r in self.server.requests()], ["/api"])  # so did the log
 
 
 def peak_memory_kib(pid):
