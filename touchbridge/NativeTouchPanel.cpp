@@ -4,7 +4,6 @@
 
 #include <syslog.h>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>

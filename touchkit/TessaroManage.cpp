@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,27 +52,37 @@ TessaroManage::~TessaroManage()
 void TessaroManage::RegisterInterface(TsrMultitouchCallback multitouchCb, TsrDeviceCallback deviceCb, void* userData)
 {
     StartChecking();
-    pMultitouchCb = multitouchCb;
-    pDevInfoCb = deviceCb;
-    pUserData = userData;
+    std::lock_guard<std::mutex> guard(callbackLock);
+    callbacks.multitouch = multitouchCb;
+    callbacks.device = deviceCb;
+    callbacks.userData = userData;
 }
 
 void TessaroManage::RegisterInterface(TsrRawDataCallback rawDataCb, TsrDeviceCallback deviceCb, void* userData)
 {
     StartChecking();
-    pRawDataCb = rawDataCb;
-    pDevInfoCb = deviceCb;
-    pUserData = userData;
+    std::lock_guard<std::mutex> guard(callbackLock);
+    callbacks.rawData = rawDataCb;
+    callbacks.device = deviceCb;
+    callbacks.userData = userData;
 }
 
 void TessaroManage::RegisterMultitouchCb(TsrMultitouchCallback multitouchCb)
 {
-    pMultitouchCb = multitouchCb;
+    std::lock_guard<std::mutex> guard(callbackLock);
+    callbacks.multitouch = multitouchCb;
 }
 
 void TessaroManage::RegisterRawDataCb(TsrRawDataCallback rawDataCb)
 {
-    pRawDataCb = rawDataCb;
+    std::lock_guard<std::mutex> guard(callbackLock);
+    callbacks.rawData = rawDataCb;
+}
+
+TessaroManage::Callbacks TessaroManage::CurrentCallbacks()
+{
+    std::lock_guard<std::mutex> guard(callbackLock);
+    return callbacks;
 }
 
 void TessaroManage::UnRegisterInterface()
@@ -235,8 +246,12 @@ void TessaroManage::FuncReadData(DeviceNode& node)
 bool TessaroManage::ReadOneReport(DeviceNode& node, unsigned char (&buffer)[kReportSize])
 {
     pollfd waiters[2] = {{node.device.Descriptor(), POLLIN, 0}, {node.stop.fd(), POLLIN, 0}};
-    if (::poll(waiters, 2, -1) < 0)
-        return errno == EINTR;
+    if (::poll(waiters, 2, -1) < 0) {
+        if (errno == EINTR)
+            return true;
+        node.dead = true;
+        return false;
+    }
     if (waiters[1].revents)
         return false;
     if (waiters[0].revents & POLLIN) {
@@ -256,19 +271,20 @@ void TessaroManage::HandleData(DeviceNode& node, const Report& report, int lengt
 {
     const _TsrDeviceInfo record = node.device.GetDevInfo();
     const ReportRoute route = routeReport(record, report);
+    const Callbacks current = CurrentCallbacks();
     if (route == ReportRoute::CommandReply) {
         HandleCmdData(node, report);
     } else if (route != ReportRoute::None) {
         const TouchPoints touch = decodeTouchReport(route, record, report, processStateTables());
-        if (const TsrMultitouchCallback multitouchCb = pMultitouchCb)
-            multitouchCb(touch.points.data(), touch.count, pUserData);
+        if (current.multitouch)
+            current.multitouch(touch.points.data(), touch.count, current.userData);
     }
-    if (const TsrRawDataCallback rawDataCb = pRawDataCb) {
+    if (current.rawData) {
         auto* raw = new _TsrDeviceData{};
         raw->length = static_cast<uint16_t>(clampReportLength(length));
         raw->handle = record.handle;
         std::memcpy(raw->data, report.data(), raw->length);
-        rawDataCb(raw, pUserData);
+        current.rawData(raw, current.userData);
     }
 }
 
@@ -318,6 +334,7 @@ void TessaroManage::SetPtWidthDataMode(const _TsrDeviceInfo* device, bool on)
 
 void TessaroManage::ReportDevice(_TsrDeviceInfo* device, bool attached)
 {
-    if (const TsrDeviceCallback deviceCb = pDevInfoCb)
-        deviceCb(device, attached, pUserData);
+    const Callbacks current = CurrentCallbacks();
+    if (current.device)
+        current.device(device, attached, current.userData);
 }

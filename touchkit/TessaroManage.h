@@ -7,7 +7,6 @@
 #include "TessaroInterface.h"
 #include "report.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,8 +75,19 @@ private:
     std::unique_ptr<Wakeup> checkStop;
     std::thread checkThread;
 
-    std::atomic<TsrRawDataCallback> pRawDataCb{nullptr};
-    std::atomic<TsrMultitouchCallback> pMultitouchCb{nullptr};
-    std::atomic<TsrDeviceCallback> pDevInfoCb{nullptr};
-    std::atomic<void*> pUserData{nullptr};
+    // The callbacks with the user data they were registered with: replaced
+    // and copied as a whole, so that no call pairs a callback with another
+    // registration's user data.
+    struct Callbacks
+    {
+        TsrRawDataCallback rawData = nullptr;
+        TsrMultitouchCallback multitouch = nullptr;
+        TsrDeviceCallback device = nullptr;
+        void* userData = nullptr;
+    };
+    Callbacks CurrentCallbacks();
+
+    // Guards `callbacks`; never held during a callback.
+    std::mutex callbackLock;
+    Callbacks callbacks;
 };

@@ -79,6 +79,12 @@ void EmulatedFrame::setResponder(Responder replacement)
     responder = std::move(replacement);
 }
 
+void EmulatedFrame::setModel(std::string text)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    model = std::move(text);
+}
+
 std::vector<FrameReport> EmulatedFrame::standardAnswers(const FrameReport& command)
 {
     FrameReport reply{};
@@ -117,10 +123,12 @@ std::vector<FrameReport> EmulatedFrame::standardAnswers(const FrameReport& comma
         reply = frameReport({0xFC, 0xA9, 0x80, 0x10, 0x00});
         std::copy(uniqueId.begin(), uniqueId.end(), reply.begin() + 5);
         return {reply};
-    case 0xA3:
+    case 0xA3: {
+        std::lock_guard<std::mutex> guard(lock);
         reply = frameReport({0xFC, 0xA3, 0x81, static_cast<int>(model.size()), 0x00});
         std::copy(model.begin(), model.begin() + std::min<size_t>(model.size(), 59), reply.begin() + 5);
         return {reply};
+    }
     default:
         return {};
     }

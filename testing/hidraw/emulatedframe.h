@@ -59,9 +59,11 @@ public:
     // Waits (up to 5 s) until the host wrote this report.
     bool waitForReceived(const FrameReport& report) const;
 
-    // What the standard answers report.
+    // The model text the standard answers report.
+    void setModel(std::string text);
+
+    // What the standard answers report as the unique id.
     std::array<unsigned char, 16> uniqueId{};
-    std::string model = "TF-100";
 
 private:
     void serve(int deviceFd);
@@ -79,4 +81,5 @@ private:
     Responder responder;
     std::vector<FrameReport> writes;
     FrameReport settingsBlock{};
+    std::string model = "TF-100";
 };

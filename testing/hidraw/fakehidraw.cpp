@@ -61,6 +61,13 @@ Function realFunction(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// The C library's close, looked up once.
+int realClose(int fd)
+{
+    static const auto libraryClose = realFunction<int (*)(int)>("close");
+    return libraryClose(fd);
+}
+
 int nodeOfPath(const char* path)
 {
     int number;
@@ -106,7 +113,7 @@ void runDevice(int deviceFd, fakehidraw::ServeFunction serve, DeviceThread* self
     }
     std::lock_guard<std::mutex> guard(state().lock);
     state().deviceNode[deviceFd] = 0;
-    realFunction<int (*)(int)>("close")(deviceFd);
+    realClose(deviceFd);
     self->done = true;
 }
 
@@ -129,8 +136,8 @@ int openNode(int number, int flags)
     if (::socketpair(AF_UNIX, type, 0, pair) < 0)
         return -1;
     if (pair[0] >= kMaxFd || pair[1] >= kMaxFd) {
-        realFunction<int (*)(int)>("close")(pair[0]);
-        realFunction<int (*)(int)>("close")(pair[1]);
+        realClose(pair[0]);
+        realClose(pair[1]);
         errno = EMFILE;
         return -1;
     }
@@ -254,22 +261,22 @@ extern "C" {
 int open(const char* path, int flags, ...)
 {
     MODE_AFTER(flags);
-    return openPath(path, flags, [&] { return realFunction<int (*)(const char*, int, ...)>("open")(path, flags, mode); });
+    static const auto realOpen = realFunction<int (*)(const char*, int, ...)>("open");
+    return openPath(path, flags, [&] { return realOpen(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...)
 {
     MODE_AFTER(flags);
-    return openPath(path, flags,
-                    [&] { return realFunction<int (*)(const char*, int, ...)>("open64")(path, flags, mode); });
+    static const auto realOpen64 = realFunction<int (*)(const char*, int, ...)>("open64");
+    return openPath(path, flags, [&] { return realOpen64(path, flags, mode); });
 }
 
 int openat(int directory, const char* path, int flags, ...)
 {
     MODE_AFTER(flags);
-    return openPath(path, flags, [&] {
-        return realFunction<int (*)(int, const char*, int, ...)>("openat")(directory, path, flags, mode);
-    });
+    static const auto realOpenat = realFunction<int (*)(int, const char*, int, ...)>("openat");
+    return openPath(path, flags, [&] { return realOpenat(directory, path, flags, mode); });
 }
 
 int __open_2(const char* path, int flags)
@@ -289,13 +296,14 @@ int close(int fd)
         state().hostNode[fd] = 0;
         state().hostGone[fd] = false;
     }
-    return realFunction<int (*)(int)>("close")(fd);
+    return realClose(fd);
 }
 
 // hidraw gives EIO once the device is gone, never an end of file.
 ssize_t read(int fd, void* buffer, size_t length)
 {
-    const ssize_t result = realFunction<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, length);
+    static const auto realRead = realFunction<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t result = realRead(fd, buffer, length);
     if (result == 0 && unpluggedHost(fd)) {
         errno = EIO;
         return -1;
@@ -305,8 +313,9 @@ ssize_t read(int fd, void* buffer, size_t length)
 
 ssize_t write(int fd, const void* bytes, size_t length)
 {
+    static const auto realWrite = realFunction<ssize_t (*)(int, const void*, size_t)>("write");
     if (hostNodeOf(fd) < 0)
-        return realFunction<ssize_t (*)(int, const void*, size_t)>("write")(fd, bytes, length);
+        return realWrite(fd, bytes, length);
     if (unpluggedHost(fd)) {
         errno = EIO;
         return -1;
@@ -319,13 +328,14 @@ ssize_t write(int fd, const void* bytes, size_t length)
 
 int ioctl(int fd, unsigned long request, ...)
 {
+    static const auto realIoctl = realFunction<int (*)(int, unsigned long, ...)>("ioctl");
     va_list arguments;
     va_start(arguments, request);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
     const int number = hostNodeOf(fd);
     if (number < 0)
-        return realFunction<int (*)(int, unsigned long, ...)>("ioctl")(fd, request, argument);
+        return realIoctl(fd, request, argument);
     std::lock_guard<std::mutex> guard(state().lock);
     const Node& node = state().nodes[number];
     if (state().hostGone[fd]) {

@@ -17,8 +17,16 @@ public:
     // Plugs a frame named "Frame <node>".
     EmulatedFrame& add(int node, uint16_t pid, uint16_t firmware = 0x3320, uint16_t vid = EmulatedFrame::kVendorId)
     {
+        EmulatedFrame& frame = prepare(node, pid, firmware, vid);
+        frame.plug();
+        return frame;
+    }
+
+    // The same frame unplugged: a test sets its answers before plugging it,
+    // so that no scan sees the frame answer otherwise.
+    EmulatedFrame& prepare(int node, uint16_t pid, uint16_t firmware = 0x3320, uint16_t vid = EmulatedFrame::kVendorId)
+    {
         frames.push_back(std::make_unique<EmulatedFrame>(node, pid, firmware, "Frame " + std::to_string(node), vid));
-        frames.back()->plug();
         return *frames.back();
     }
 

@@ -67,11 +67,6 @@ struct JavaRecord
     }
     bool waitForHotPlugs(size_t count) { return waitUntil([&] { return hotPlugs.size() >= count; }); }
     bool waitForDraws(size_t count) { return waitUntil([&] { return draws.size() >= count; }); }
-    size_t drawCount()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return draws.size();
-    }
 };
 
 class RecordingJava : public JavaCalls
@@ -216,8 +211,9 @@ TEST_F(BridgeTest, EachAttachAndRemovalGivesOneHotPlugEventThatSeesTheNewState)
     ASSERT_TRUE(java->waitForHotPlugs(2));
     EmulatedFrame& family2 = frames.add(6, kOiPid);
     ASSERT_TRUE(java->waitForHotPlugs(3));
-    EmulatedFrame& silent = frames.add(7, kIrPid, kIrFirmware);
+    EmulatedFrame& silent = frames.prepare(7, kIrPid, kIrFirmware);
     silent.setResponder([](const FrameReport&) { return std::vector<FrameReport>{}; });
+    silent.plug();
     ASSERT_TRUE(java->waitForHotPlugs(4));
     family2.unplug();  // not the current frame, and still the current frame goes
     ASSERT_TRUE(java->waitForHotPlugs(5));
@@ -311,7 +307,7 @@ TEST_F(BridgeTest, ASecondSubscriptionEndsTheFirst)
     EXPECT_EQ(NativeTouchPanel::Pid(), kIrPid);
     frame.sendReport(irReport({{3, 1, 10, 20}}));
     ASSERT_TRUE(second->waitForDraws(1));
-    EXPECT_EQ(java->drawCount(), 0u);
+    EXPECT_EQ(java->entered, 0);
     EXPECT_TRUE(java->disconnected);
 }
 

@@ -38,6 +38,17 @@ std::vector<unsigned char> bytesOf(JNIEnv* env, jbyteArray array)
     return bytes;
 }
 
+// Keeps a new frame on `node`, unplugged, in place of any earlier one.
+EmulatedFrame& keepFrame(int node, int productId, int firmware)
+{
+    auto frame = std::make_unique<EmulatedFrame>(node, static_cast<uint16_t>(productId), static_cast<uint16_t>(firmware),
+                                                 "Frame " + std::to_string(node));
+    std::lock_guard<std::mutex> guard(framesLock);
+    std::unique_ptr<EmulatedFrame>& slot = frames[node];
+    slot = std::move(frame);
+    return *slot;
+}
+
 jobjectArray stringArray(JNIEnv* env, const std::vector<std::string>& texts)
 {
     const jclass stringClass = env->FindClass("java/lang/String");
@@ -58,11 +69,20 @@ extern "C" {
 // Plugs a frame that answers as a cooperative one of its family does.
 void FRAMES_METHOD(plug)(JNIEnv*, jclass, jint node, jint productId, jint firmware)
 {
-    auto frame = std::make_unique<EmulatedFrame>(node, static_cast<uint16_t>(productId), static_cast<uint16_t>(firmware),
-                                                 "Frame " + std::to_string(node));
-    frame->plug();
-    std::lock_guard<std::mutex> guard(framesLock);
-    frames[node] = std::move(frame);
+    keepFrame(node, productId, firmware).plug();
+}
+
+// The same frame unplugged, so that a test sets its answers before any scan sees it.
+void FRAMES_METHOD(prepare)(JNIEnv*, jclass, jint node, jint productId, jint firmware)
+{
+    keepFrame(node, productId, firmware);
+}
+
+// Plugs the frame prepared on `node`.
+void FRAMES_METHOD(plugPrepared)(JNIEnv*, jclass, jint node)
+{
+    if (EmulatedFrame* frame = frameOn(node))
+        frame->plug();
 }
 
 void FRAMES_METHOD(unplug)(JNIEnv*, jclass, jint node)
@@ -84,7 +104,7 @@ void FRAMES_METHOD(setModel)(JNIEnv* env, jclass, jint node, jbyteArray model)
 {
     const std::vector<unsigned char> bytes = bytesOf(env, model);
     if (EmulatedFrame* frame = frameOn(node))
-        frame->model.assign(bytes.begin(), bytes.end());
+        frame->setModel(std::string(bytes.begin(), bytes.end()));
 }
 
 // From now on the frame answers no command but the detail request.

@@ -57,8 +57,9 @@ typedef int (*TsrDeviceCallback)(_TsrDeviceInfo* device, bool attached, const vo
 
 // The kit's facade. One device manager serves the whole process: making a
 // facade replaces (and stops) the manager of any earlier one, and destroying
-// the facade that made the current manager stops it. Every call on a stopped
-// or replaced manager gives 0 or false.
+// the facade that made the current manager stops it. Every call acts on the
+// current manager, whichever facade made it; with none (the facade that made
+// it was destroyed), calls give 0 or false.
 class TESSARO_EXPORT TessaroInterface
 {
 public:

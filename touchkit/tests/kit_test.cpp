@@ -177,9 +177,10 @@ TEST_F(KitTest, AFrameThatCannotBeOpenedIsNeitherListedNorReported)
 TEST_F(KitTest, ASilentFamily1FrameIsAttachedWithFirmware0)
 {
     ASSERT_EQ(init(), 0);
-    EmulatedFrame& frame = add(10, 0x0001, 0x3320);
+    EmulatedFrame& frame = frames.prepare(10, 0x0001, 0x3320);
     frame.setDetailAnswer({});
     frame.setResponder([](const FrameReport&) { return std::vector<FrameReport>{}; });
+    frame.plug();
     ASSERT_TRUE(recorder.waitForEvents(1));
     EXPECT_EQ(recorder.events()[0].record.firmware, 0);
     _TsrDeviceInfo device = recorder.events()[0].record;

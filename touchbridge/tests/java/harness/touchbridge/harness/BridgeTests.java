@@ -115,14 +115,16 @@ public final class BridgeTests {
         expectFrameValues(Recorder.hotPlugs().get(2), OI_PID, "", "/dev/hidraw6", frameUniqueId(), "family-2 frame");
 
         // A frame that answers neither the id nor the model keeps nothing of the frame before.
-        Frames.plug(7, IR_PID, IR_FIRMWARE);
+        Frames.prepare(7, IR_PID, IR_FIRMWARE);
         Frames.answerNothing(7);
+        Frames.plugPrepared(7);
         expect(Recorder.waitForHotPlugs(4), "a hot-plug event for the silent frame");
         expectFrameValues(Recorder.hotPlugs().get(3), IR_PID, "", "/dev/hidraw7", new byte[64], "silent frame");
 
         // A model that is not valid text still reaches Java as a string.
-        Frames.plug(8, IR_PID, IR_FIRMWARE);
+        Frames.prepare(8, IR_PID, IR_FIRMWARE);
         Frames.setModel(8, new byte[] {'T', (byte) 0xFF, 'X', (byte) 0xE2, (byte) 0x82, '-', (byte) 0xC3, (byte) 0xA9});
+        Frames.plugPrepared(8);
         expect(Recorder.waitForHotPlugs(5), "a hot-plug event for the frame with a broken model");
         expectEquals("T\uFFFDX\uFFFD-\u00E9", Recorder.hotPlugs().get(4).model, "model text");
 

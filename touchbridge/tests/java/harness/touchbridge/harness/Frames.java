@@ -11,6 +11,8 @@ public final class Frames {
     public static final int VENDOR_ID = 0x1FF7;
 
     public static native void plug(int node, int productId, int firmware);
+    public static native void prepare(int node, int productId, int firmware);
+    public static native void plugPrepared(int node);
     public static native void unplug(int node);
     public static native void reset();
     public static native void setModel(int node, byte[] model);
