@@ -5,7 +5,6 @@
 #include "logging.h"
 #include "logredaction.h"
 #include "packagefile.h"
-#include "privatedirectory.h"
 #include "runcodes.h"
 #include "security.h"
 #include "settings.h"
@@ -13,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkConfigurationManager>
 #include <QNetworkRequest>
 
@@ -51,20 +49,6 @@ bool hasSuccessStatus(const QNetworkReply* reply, int* status)
 QString errorForLog(const QNetworkReply* reply)
 {
     return errorTextForLog(reply->errorString(), reply->url(), urlForLog(reply->url()));
-}
-
-// The download directory and the product folder above it must be ours alone.
-bool downloadDirectoryIsPrivate(QString* reason)
-{
-    const QString directory = LocalFile::getDownloadPath();
-    const QString productFolder = QFileInfo(directory).path();
-    for (const QString& path : {productFolder, directory}) {
-        if (!isPrivateDirectory(path, reason)) {
-            *reason = path + QStringLiteral(": ") + *reason;
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -164,7 +148,7 @@ bool Downloader::saveChunk(PackageDownload& download, QNetworkReply* reply)
     }
     if (!download.file) {
         QString reason;
-        if (!downloadDirectoryIsPrivate(&reason))
+        if (!LocalFile::isDownloadPathPrivate(&reason))
             return fail("Could not open ", " for writing: ", QStringLiteral("Unsafe download directory ") + reason);
         download.file = std::make_unique<PackageFile>(download.target);
         if (!download.file->open())

@@ -20,6 +20,21 @@ QString LocalFile::getDownloadPath()
     return QDir::toNativeSeparators(accountFolder);
 }
 
+bool LocalFile::isDownloadPathPrivate(QString* reason)
+{
+    const QString directory = getDownloadPath();
+    const QString productFolder = QFileInfo(directory).path();
+    for (const QString& path : {productFolder, directory}) {
+        QString why;
+        if (!isPrivateDirectory(path, &why)) {
+            if (reason)
+                *reason = path + QStringLiteral(": ") + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 QString LocalFile::getDownloadLocation(const QString& url)
 {
     return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + fileNameOf(url));

@@ -13,6 +13,9 @@ public:
 
     // The account's download directory, made (0700) when missing.
     static QString getDownloadPath();
+    // The download directory and the product folder above it are ours alone
+    // (see privatedirectory.h); false with the path and the reason otherwise.
+    static bool isDownloadPathPrivate(QString* reason = nullptr);
     // The local file of a link: the download directory and the link's file name.
     static QString getDownloadLocation(const QString& url);
     // The prefix of the HTML views' cache files in the download directory.

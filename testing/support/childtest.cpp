@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 namespace {
 const char kChildVariable[] = "VE_TEST_CHILD";
@@ -37,4 +42,25 @@ testing::AssertionResult childTestPassed(const ProgramResult& child)
     return testing::AssertionFailure() << "the child test did not pass (started " << child.started << ", finished "
                                        << child.finished << ", exit code " << child.exitCode << "):\n"
                                        << output.toStdString();
+}
+
+QStringList privateMountNamespace()
+{
+    return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+            QStringLiteral("private")};
+}
+
+SmallFileSystem::SmallFileSystem(const QString& directory, const char* size) : m_mountPoint(QFile::encodeName(directory))
+{
+    const QByteArray options = QByteArray("size=") + size + ",mode=0700";
+    if (::mount("tmpfs", m_mountPoint.constData(), "tmpfs", 0, options.constData()) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_mountPoint.clear();
+    }
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (!m_mountPoint.isEmpty())
+        ::umount2(m_mountPoint.constData(), MNT_DETACH);
 }

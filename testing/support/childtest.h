@@ -2,10 +2,14 @@
 
 #include "programrun.h"
 
+#include <QByteArray>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 // Some cases need a process of their own in another world: a private mount
 // namespace for a small full disk, a network namespace whose link goes down.
@@ -31,3 +35,34 @@ ProgramResult runCurrentTestInChild(const QStringList& wrapper,
 // Success when the child ran exactly this one case and it passed; otherwise
 // the failure message carries the child's output.
 testing::AssertionResult childTestPassed(const ProgramResult& child);
+
+// A case that fills a small file system runs in a child of its own mount
+// namespace, so that its mounts never reach the machine; the parent skips
+// without root and reports the child otherwise.
+#define RUN_CASE_WITH_PRIVATE_MOUNTS()                                                     \
+    if (!isTestChild()) {                                                                  \
+        if (::geteuid() != 0)                                                              \
+            GTEST_SKIP() << "mounting a small file system needs root";                     \
+        EXPECT_TRUE(childTestPassed(runCurrentTestInChild(privateMountNamespace())));      \
+        return;                                                                            \
+    }
+
+QStringList privateMountNamespace();
+
+// A tmpfs of the given size ("1m", "4k") and mode 0700 over a directory, for
+// as long as the object lives. Only in a child with private mounts.
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(const QString& directory, const char* size);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    // Empty when mounted, else why not.
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_mountPoint;
+    QString m_error;
+};

@@ -63,23 +63,25 @@ def _send_body(handler, stop, behaviour, length, chunks):
 
 def respond(handler, stop, behaviour, make_body):
     """`make_body()` gives (headers, length, chunks) of a successful reply; it
-    is called only when the behaviour leads to one."""
+    is called only when the behaviour leads to one. The behaviour's extra
+    `headers` go with every answer."""
+    extra = behaviour.get("headers", [])
     delay = behaviour.get("delaySeconds")
     if delay and stop.wait(float(delay)):
         _reset_connection(handler)
         return
     if "redirect" in behaviour:
         send_simple(handler, int(behaviour.get("redirectStatus", 302)),
-                    [("Location", behaviour["redirect"])])
+                    [("Location", behaviour["redirect"])] + extra)
         return
     status = int(behaviour.get("httpStatus", 200))
     if not 200 <= status <= 299:
-        send_simple(handler, status, [("Content-Type", "text/plain")],
+        send_simple(handler, status, [("Content-Type", "text/plain")] + extra,
                     ("%d %s\n" % (status, handler.responses.get(status, ("",))[0])).encode())
         return
     headers, length, chunks = make_body()
     handler.send_response(status)
-    for name, value in headers:
+    for name, value in list(headers) + extra:
         handler.send_header(name, value)
     if behaviour.get("endless"):
         handler.send_header("Connection", "close")

@@ -4,7 +4,7 @@ misbehaves. See README.md for the format."""
 from content import Package
 
 BEHAVIOUR_KEYS = {"delaySeconds", "httpStatus", "redirect", "redirectStatus",
-                  "slow", "endless", "dropAfterBytes", "faults"}
+                  "slow", "endless", "dropAfterBytes", "faults", "headers"}
 REPLY_KEYS = BEHAVIOUR_KEYS | {"match", "status", "statusMessage", "product", "version",
                                "updates", "messages", "omitSections", "document", "rootName"}
 PACKAGE_KEYS = BEHAVIOUR_KEYS | {"size", "seed", "content", "path", "checksumType",
@@ -45,6 +45,11 @@ def _check_behaviour(what, data, faults):
         _check_number("%s.%s" % (what, key), data.get(key), int, 100)
     _check_number(what + ".dropAfterBytes", data.get("dropAfterBytes"), int, 0)
     _check_number(what + ".delaySeconds", data.get("delaySeconds"), (int, float), 0)
+    for header in _typed(what + ".headers", data.get("headers", []), list):
+        if not (isinstance(header, list) and len(header) == 2 and header[0]
+                and all(isinstance(part, str) and not {"\r", "\n"} & set(part)
+                        for part in header)):
+            raise ValueError("%s.headers must hold [name, value] pairs of one-line texts" % what)
     slow = data.get("slow")
     if slow is not None:
         _check_keys(what + ".slow", slow, {"chunkBytes", "intervalSeconds"})

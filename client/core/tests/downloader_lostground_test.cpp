@@ -11,12 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using Vellora::Downloader;
@@ -65,22 +63,14 @@ protected:
 
 TEST_F(LostGround, AFullDiskLeavesNoPartialFileAndReportsTheFilesError)
 {
-    if (!isTestChild()) {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "mounting a small file system needs root";
-        const QStringList privateMounts = {QStringLiteral("unshare"), QStringLiteral("--mount"),
-                                           QStringLiteral("--propagation"), QStringLiteral("private")};
-        EXPECT_TRUE(childTestPassed(runCurrentTestInChild(privateMounts)));
-        return;
-    }
-    // In a private mount namespace: a 1 MiB file system over the account's
-    // download directory, for a package three times as large.
+    RUN_CASE_WITH_PRIVATE_MOUNTS();
+    // A 1 MiB file system over the account's download directory, for a
+    // package three times as large.
     startServer();
     const QString account = Vellora::LocalFile::getDownloadPath();
     ASSERT_EQ(account, accountDirectory());
-    const QByteArray mountPoint = QFile::encodeName(account);
-    ASSERT_EQ(::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m,mode=0700"), 0) << std::strerror(errno);
-    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });  // the home goes after this
+    const SmallFileSystem small(account, "1m");  // the home goes after this
+    ASSERT_TRUE(small.error().isEmpty()) << small.error().toStdString();
 
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);

@@ -257,6 +257,23 @@ class UpdateServerTest(unittest.TestCase):
             response.read()
         self.assertLessEqual(len(received), 50000)
 
+    def test_extra_headers_go_with_every_answer_in_order(self):
+        cookies = [["Set-Cookie", "a=1; Path=/"], ["Set-Cookie", "b=2"]]
+        self.server.set_scenario({
+            "replies": [reply(match={"case": "302"}, redirect="{base}/api",
+                              headers=[["X-Moved", "{base}"]])],
+            "packages": {"c.txt": {"content": "x", "headers": cookies},
+                         "gone.txt": {"content": "x", "httpStatus": 404,
+                                      "headers": [["X-Gone", "yes"]]}}})
+        response, body = self.get("/packages/c.txt")
+        self.assertEqual(body, b"x")
+        self.assertEqual(response.msg.get_all("Set-Cookie"), ["a=1; Path=/", "b=2"])
+        response, _ = self.get("/packages/gone.txt")
+        self.assertEqual((response.status, response.getheader("X-Gone")), (404, "yes"))
+        response, _ = self.get("/api?case=302")
+        self.assertEqual((response.status, response.getheader("X-Moved")),
+                         (302, self.server.http_url))
+
     def test_https_is_trusted_inside_the_ca_wrapper_only(self):
         url = self.server.https_url + "/icons/P1.png"
         curl = ["curl", "--silent", "--show-error", "--output", "-", url]
@@ -296,7 +313,9 @@ class UpdateServerTest(unittest.TestCase):
                     {"replies": [reply(httpStatus="404")]},
                     {"packages": {"p": {"size": 1, "slow": {"chunkBytes": 0}}}},
                     {"replies": [reply(updates=[{"package": "missing.bin"}])]},
-                    {"packages": {"p": {"size": 1, "content": "x"}}}):
+                    {"packages": {"p": {"size": 1, "content": "x"}}},
+                    {"packages": {"p": {"size": 1, "headers": [["X-Only-A-Name"]]}}},
+                    {"icons": {"i.png": {"headers": [["X-A", "1\r\nX-B: 2"]]}}}):
             with self.subTest(bad=bad), self.assertRaises(Exception) as raised:
                 self.server.set_scenario(bad)
             self.assertEqual(getattr(raised.exception, "code", None), 400)
