@@ -123,6 +123,7 @@ void Application::afterCheck()
 
 int Application::returnANDlaunch(int code)
 {
+    leaveInstanceGuard();
     if (!Config::Instance()->getExec().isEmpty())
         launchExecCommand(code);
     if (mode != QLatin1String("-messages") && isSingleMode() && Config::Instance()->isEnforceMessages())

@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QSharedMemory>
 #include <QSplashScreen>
 #include <QString>
+#include <QTimer>
 #include <QTranslator>
 
 namespace Vellora {
@@ -13,8 +15,9 @@ namespace Vellora {
 class Service;
 
 // The one application object of a run: makes the update-server client,
-// trusts the compiled-in root certificate, starts the run as its mode asks,
-// answers a -check run and performs the end of every run.
+// trusts the compiled-in root certificate, keeps one run per API key, moves
+// the run into a temporary copy of the client on request, starts the run as
+// its mode asks, answers a -check run and performs the end of every run.
 class Application : public QObject
 {
     Q_OBJECT
@@ -33,15 +36,33 @@ public:
     int returnANDlaunch(int code);
     QString errorCodeToString(int code) const;
 
+    // One run per API key (key: the hashed API key). True when another run
+    // of the key holds the shared byte; this run then ticks beside it.
+    bool isAlreadyRunning(const QString& key);
+    // The other run waits hidden in the tray.
+    bool isHidden();
+    // Asks the hidden run to quit.
+    void killOther();
+
+    // True when an equal copy of the running client stands in the key's
+    // directory under the temporary directory.
+    bool relaunchUpdateSave(const QString& key);
+    // Starts that copy with this run's arguments, marked as the copy.
+    bool relaunch(const QString& key);
+
     bool installTranslations();
     bool installStyleSheet();
     void showSplashScreen(Vellora::Service* service, const QString& mode);
 
 public slots:
     void setVisible(bool aShown = true) { visible = aShown; }
+    // The 500 ms tick: writes this run's state, or ends it when asked to quit.
+    void killMeOrNot();
     void afterCheck();
 
 private:
+    void startTick();
+    void leaveInstanceGuard();
     void launchExecCommand(int code);
     void enforceMessages();
 
@@ -49,6 +70,9 @@ private:
     QSplashScreen splash;
     QPixmap splashPixmap;
     QTranslator translator;
+    QSharedMemory sharedMemory;
+    QTimer timer;
+    int requestTicks = 0;  // ticks this run's own quit request has left
     bool visible = true;
     bool bundle = false;
     QString mode;

@@ -109,3 +109,11 @@ QString parameterFileName(const QStringList& arguments)
         return arguments.at(index + 1);
     return QStringLiteral("veclient.cfg");
 }
+
+QStringList relaunchArguments(const QStringList& arguments)
+{
+    QStringList copy = arguments.mid(1);
+    copy.removeOne(QStringLiteral("-r"));
+    copy.append(QStringLiteral("-re"));
+    return copy;
+}

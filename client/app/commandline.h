@@ -23,3 +23,7 @@ CommandLineWalk walkCommandLine(const QStringList& arguments, Vellora::Config& c
 
 // The element after the first -config when there is one, else "veclient.cfg".
 QString parameterFileName(const QStringList& arguments);
+
+// The arguments of the relaunched copy: this run's without the program path
+// and the first -r, with -re appended so that the copy never relaunches.
+QStringList relaunchArguments(const QStringList& arguments);

@@ -57,6 +57,12 @@ int serveSettingsMode(const QString& mode)
     return done ? 0 : 1;
 }
 
+// The modes whose runs may move into a temporary copy of the client.
+bool relaunchesFrom(const QString& mode)
+{
+    return mode == QLatin1String("-manager") || mode == QLatin1String("-update") || mode == QLatin1String("-execute");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -104,8 +110,20 @@ int main(int argc, char* argv[])
     if (!walk.relaunchedCopy)
         Vellora::Settings().setCurrentClientDir(QCoreApplication::applicationDirPath());
 
+    const QString key = config->getKeyHashed();
+    // A copy that cannot be made or started leaves the run where it is.
+    if (config->isRelaunch() && !walk.relaunchedCopy && relaunchesFrom(mode) && application.relaunchUpdateSave(key)
+        && application.relaunch(key))
+        return 0;
+
     if (lacksProductVersion(mode, *config))
         return application.returnANDlaunch(RunCode::kWrongParameter);
+
+    if (application.isAlreadyRunning(key)) {
+        if (!application.isHidden())
+            return application.returnANDlaunch(RunCode::kSuccess);
+        application.killOther();
+    }
 
     application.setVisible(!(mode == QLatin1String("-check") && config->isSystemTray()));
     application.installTranslations();

@@ -16,6 +16,7 @@ constexpr int kDownloadError = 107;
 constexpr int kNotDownloaded = 109;
 constexpr int kNothingRegistered = 110;
 constexpr int kApiError = 111;
+constexpr int kAnotherInstance = 112;
 constexpr int kTimeoutReached = 113;
 constexpr int kUntrustedData = 114;
 constexpr int kBadChecksum = 115;

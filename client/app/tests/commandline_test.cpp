@@ -156,4 +156,25 @@ TEST(CommandLine, ParameterFileName)
         EXPECT_EQ(parameterFileName(c.arguments), QString::fromLatin1(c.expected)) << c.arguments.join(' ').toStdString();
 }
 
+TEST(CommandLine, RelaunchArguments)
+{
+    const struct
+    {
+        QStringList arguments;
+        QStringList expected;
+    } cases[] = {
+        {{"/opt/ve/veclient", "-r", "-k", "K", "-update"}, {"-k", "K", "-update", "-re"}},
+        {{"/opt/ve/veclient", "-k", "K", "-r"}, {"-k", "K", "-re"}},
+        // Only the first -r goes; a second one is a value or a repetition.
+        {{"/opt/ve/veclient", "-r", "-c", "-r"}, {"-c", "-r", "-re"}},
+        // relaunch=true from the parameter file: nothing to drop.
+        {{"/opt/ve/veclient"}, {"-re"}},
+        {{"/opt/ve/veclient", "-config", "my.cfg"}, {"-config", "my.cfg", "-re"}},
+        // A program path that reads -r is the path, not the flag.
+        {{"-r", "-k", "K"}, {"-k", "K", "-re"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(relaunchArguments(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+}
+
 }  // namespace

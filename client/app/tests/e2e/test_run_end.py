@@ -5,18 +5,7 @@ import stat
 import time
 import unittest
 
-from veclient_run import MESSAGE, UPDATE, VeclientTestCase, key_hashed, reply
-
-WAIT_SECONDS = 20
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise AssertionError("gave up waiting for " + what)
+from veclient_run import MESSAGE, UPDATE, VeclientTestCase, key_hashed, reply, wait_for
 
 
 class LastLogLine(VeclientTestCase):

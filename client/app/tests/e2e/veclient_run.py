@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.environ["UPDATE_SERVER_DIR"])
@@ -14,6 +15,16 @@ from harness import UpdateServer  # noqa: E402
 VECLIENT = os.environ["VECLIENT"]
 SIGNING_KEY = os.environ["SIGNING_KEY"]
 RUN_TIMEOUT = 60
+WAIT_SECONDS = 20
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
 
 
 def key_hashed(key):

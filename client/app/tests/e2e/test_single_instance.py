@@ -1,0 +1,249 @@
+"""One veclient run per API key, and the move of a run into a temporary copy of the client.
+
+Real runs share one temporary directory; the runs of one key meet in System V
+shared memory keyed by files in it. A private IPC namespace, where root may
+make one, keeps these tests apart from every other run on the machine.
+"""
+
+import ctypes
+import filecmp
+import os
+import shutil
+import stat
+import subprocess
+import unittest
+
+from veclient_run import UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply, wait_for
+
+GUARD_PROBE = os.environ["GUARD_PROBE"]
+KEY = "SECRETKEY1"
+CLONE_NEWIPC = 0x08000000
+IS_ROOT = os.geteuid() == 0
+
+# Replies chosen by the run's custom value (-c): one that keeps a run waiting,
+# one that answers after a few seconds, and an immediate one for every other run.
+WAITING = reply(match={"custom": "waiting"}, updates=[UPDATE], delaySeconds=60)
+SLOW = reply(match={"custom": "slow"}, updates=[UPDATE], delaySeconds=4)
+AT_ONCE = reply(updates=[UPDATE])
+NOTHING_NEW = reply()
+
+
+def setUpModule():
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.unshare(CLONE_NEWIPC)  # without root the runs share the machine's IPC
+
+
+def stop(process):
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def last_line(log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    return lines[-1] if lines else ""
+
+
+class InstanceTestCase(VeclientTestCase):
+    def start(self, name, *arguments, key=KEY):
+        """A run of product P1 1.0 in the background, logged to <name>.log; (process, log)."""
+        log = os.path.join(self.work, name + ".log")
+        process = subprocess.Popen([VECLIENT, "-k", key, "-pc", "P1", "-v", "1.0", "-to", "90", "-log", log,
+                                    "-url", self.endpoint(), *arguments],
+                                   env=self.env, cwd=self.work, stdin=subprocess.DEVNULL)
+        self.addCleanup(stop, process)
+        return process, log
+
+    def guard_byte(self, key=KEY):
+        """The byte the runs of key share, or None when no segment exists."""
+        probe = subprocess.run([GUARD_PROBE, key_hashed(key)], env=self.env, capture_output=True, timeout=30)
+        return probe.stdout.decode() if probe.returncode == 0 else None
+
+    def wait_for_byte(self, expected, key=KEY):
+        wait_for(lambda: self.guard_byte(key) == expected, "the shared byte to read " + expected)
+
+    def custom_values(self):
+        return [dict(r["queryItems"]).get("custom") for r in self.server.requests()]
+
+
+class Guard(InstanceTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.set_scenario({"replies": [WAITING, SLOW, AT_ONCE]})
+
+    def test_a_shown_run_keeps_its_key(self):
+        first, _ = self.start("first", "-update")  # waits at the update question
+        self.wait_for_byte("S")
+        self.assertEqual(self.check("-c", "second"), 0)
+        self.assertEqual(self.custom_values(), [""])
+        self.assertEqual(last_line(self.log), "LOG: veclient finished with:  Success (0) ")
+        self.assertIsNone(first.poll())
+
+    def test_a_hidden_run_is_told_to_quit(self):
+        first, first_log = self.start("first", "-check", "-st", "-c", "waiting")
+        self.wait_for_byte("H")
+        self.assertEqual(self.check("-c", "slow"), 1)
+        self.assertEqual(first.wait(timeout=30), 112)
+        self.assertEqual(last_line(first_log),
+                         "LOG: veclient finished with:  Another instance of veclient has been launched (112) ")
+        self.assertEqual(self.custom_values(), ["waiting", "slow"])
+
+    def test_a_killed_hidden_run_does_not_end_the_next(self):
+        first, _ = self.start("first", "-check", "-st", "-c", "waiting")
+        self.wait_for_byte("H")
+        first.kill()
+        first.wait()
+        second, second_log = self.start("second", "-check", "-s", "-c", "slow")
+        # The quit request meant for the killed run expires and the new run takes the byte.
+        self.wait_for_byte("S")
+        self.assertEqual(second.wait(timeout=30), 1)
+        self.assertEqual(last_line(second_log), "LOG: veclient finished with:  Unknown error (1) ")
+
+    def test_a_killed_shown_run_still_counts_as_shown(self):
+        first, _ = self.start("first", "-check", "-c", "waiting")
+        self.wait_for_byte("S")
+        first.kill()
+        first.wait()
+        self.assertEqual(self.check("-c", "second"), 0)
+        self.assertEqual(self.custom_values(), ["waiting"])
+        # The run that ended was the last to hold the segment: it is gone.
+        self.assertIsNone(self.guard_byte())
+
+    def test_different_keys_do_not_meet(self):
+        first, _ = self.start("first", "-check", "-c", "waiting", key="OTHERKEY")
+        self.wait_for_byte("S", key="OTHERKEY")
+        self.assertEqual(self.check("-c", "second"), 1)
+        self.assertEqual(self.custom_values(), ["waiting", "second"])
+        self.assertIsNone(first.poll())
+
+
+def processes_running(program):
+    """The pids of the processes whose executable is program."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.readlink("/proc/%s/exe" % entry) == program:
+                pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def arguments_of(pid):
+    with open("/proc/%d/cmdline" % pid, "rb") as f:
+        return f.read().decode().split("\0")[:-1]
+
+
+class Relaunch(InstanceTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.set_scenario({"replies": [reply(match={"custom": "slow"}, delaySeconds=4), NOTHING_NEW]})
+        self.directory = os.path.join(self.env["TMPDIR"], key_hashed(KEY))
+        self.copy = os.path.join(self.directory, os.path.basename(VECLIENT))
+        self.addCleanup(self.kill_copies)
+
+    def kill_copies(self):
+        for pid in processes_running(self.copy):
+            os.kill(pid, 9)
+
+    ARGUMENTS = ("-update", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0")
+
+    def relaunch_run(self, *extra, program=VECLIENT, wrapper=()):
+        return self.veclient_at(program, "-r", *self.ARGUMENTS, "-url", self.endpoint(), "-log", self.log, *extra,
+                                wrapper=wrapper)
+
+    def veclient_at(self, program, *arguments, wrapper=()):
+        return subprocess.run([*wrapper, program, *arguments], env=self.env, cwd=self.work,
+                              stdin=subprocess.DEVNULL, timeout=60).returncode
+
+    def wait_for_the_copy_to_end(self):
+        wait_for(lambda: self.log_text().endswith("(101) \n"), "the copy's run to end")
+
+    def test_a_fresh_copy_takes_the_run_over(self):
+        self.assertEqual(self.relaunch_run("-c", "slow"), 0)
+        self.assertEqual(stat.S_IMODE(os.lstat(self.directory).st_mode), 0o700)
+        self.assertTrue(filecmp.cmp(self.copy, VECLIENT, shallow=False))
+        wait_for(lambda: processes_running(self.copy), "the copy to run")
+        copy_arguments = arguments_of(processes_running(self.copy)[0])
+        self.assertEqual(copy_arguments, [self.copy, *self.ARGUMENTS, "-url", self.endpoint(), "-log", self.log,
+                                          "-c", "slow", "-re"])
+        wait_for(lambda: self.custom_values() == ["slow"], "the copy's request")
+        self.wait_for_the_copy_to_end()
+
+    def test_an_equal_copy_is_used_as_it_stands(self):
+        self.assertEqual(self.relaunch_run(), 0)
+        self.wait_for_the_copy_to_end()
+        before = os.stat(self.copy)
+        self.assertEqual(self.relaunch_run(), 0)
+        wait_for(lambda: len(self.server.requests()) == 2, "the second copy run's request")
+        after = os.stat(self.copy)
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+
+    def test_a_differing_copy_is_replaced(self):
+        os.makedirs(self.directory, mode=0o700)
+        with open(self.copy, "w") as f:
+            f.write("#!/bin/sh\necho an older client\n")
+        os.chmod(self.copy, 0o755)
+        self.assertEqual(self.relaunch_run(), 0)
+        self.assertTrue(filecmp.cmp(self.copy, VECLIENT, shallow=False))
+        wait_for(lambda: len(self.server.requests()) == 1, "the copy's request")
+
+    def test_the_copy_and_a_run_marked_as_copy_stay_in_place(self):
+        self.assertEqual(self.relaunch_run("-re"), 101)
+        self.assertFalse(os.path.exists(self.directory))
+        os.makedirs(self.directory, mode=0o700)
+        shutil.copy2(VECLIENT, self.copy)
+        self.assertEqual(self.relaunch_run(program=self.copy), 101)
+        self.assertEqual(len(self.server.requests()), 2)
+
+    def test_relaunch_from_the_parameter_file(self):
+        with open(os.path.join(self.work, "veclient.cfg"), "w") as f:
+            f.write("[General]\nkey=%s\nproduct_code=P1\nversion=1.0\nsilent=true\nrelaunch=true\n"
+                    "custom=slow\nurl=%s\nlog=%s\n" % (KEY, self.endpoint(), self.log))
+        self.assertEqual(self.veclient_at(VECLIENT), 0)
+        wait_for(lambda: processes_running(self.copy), "the copy to run")
+        self.assertEqual(arguments_of(processes_running(self.copy)[0]), [self.copy, "-re"])
+        self.wait_for_the_copy_to_end()
+
+    def assert_runs_in_place(self, reason, wrapper=()):
+        self.assertEqual(self.relaunch_run(wrapper=wrapper), 101)
+        self.assertIn("LOG: Relaunch directory %s cannot be used: %s \n" % (self.directory, reason),
+                      self.log_text())
+        self.assertEqual(processes_running(self.copy), [])
+
+    def open_to_all(self):
+        os.makedirs(self.directory)
+        os.chmod(self.directory, 0o777)
+
+    def another_users(self):
+        os.makedirs(self.directory, mode=0o700)
+        os.chown(self.directory, 65534, 65534)
+
+    def test_an_unsafe_directory_is_not_used(self):
+        elsewhere = os.path.join(self.root, "elsewhere")
+        os.makedirs(elsewhere, mode=0o700)
+        cases = [("open to all", self.open_to_all, "writable by others"),
+                 ("symlink", lambda: os.symlink(elsewhere, self.directory), "not a directory")]
+        if IS_ROOT:
+            cases.append(("another user's", self.another_users, "owned by another user"))
+        for name, prepare, reason in cases:
+            with self.subTest(name):
+                prepare()
+                self.assert_runs_in_place(reason)
+                self.assertEqual(os.listdir(elsewhere), [])
+                if os.path.islink(self.directory):
+                    os.remove(self.directory)
+                else:
+                    self.assertEqual(os.listdir(self.directory), [])
+                    os.rmdir(self.directory)
+
+    @unittest.skipUnless(IS_ROOT, "mounting a noexec temporary directory needs root")
+    def test_a_noexec_temporary_directory_is_not_used(self):
+        mount_noexec = ["unshare", "-m", "sh", "-c",
+                        'mount -t tmpfs -o noexec,mode=0700 none "$TMPDIR" && exec "$@"', "sh"]
+        self.assert_runs_in_place("programs cannot run there", wrapper=mount_noexec)
+
+
+if __name__ == "__main__":
+    unittest.main()

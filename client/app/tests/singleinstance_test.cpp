@@ -1,0 +1,101 @@
+#include "application.h"
+#include "instanceguard.h"
+
+#include <QDir>
+#include <QSharedMemory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using InstanceGuard::Tick;
+
+struct TickCase
+{
+    const char* name;
+    char byte;
+    bool visible;
+    int requestTicks;
+    char written;  // 0: left as it was
+    bool quits;
+    int requestTicksAfter;
+};
+
+const TickCase kTickCases[] = {
+    {"the creator's first tick, shown", '0', true, 0, 'S', false, 0},
+    {"the creator's first tick, hidden", '0', false, 0, 'H', false, 0},
+    {"another run's state is taken over", 'H', true, 0, 'S', false, 0},
+    {"a request from another run ends a hidden run", '-', false, 0, 'H', true, 0},
+    {"a request ends a shown run too", '-', true, 0, 'S', true, 0},
+    {"the asking run leaves its own request", '-', true, 3, 0, false, 2},
+    {"still its own request", '-', true, 2, 0, false, 1},
+    {"an unanswered request expires", '-', true, 1, 'S', false, 0},
+    {"an answered request is over", 'H', true, 2, 'S', false, 0},
+    {"an unknown byte is overwritten", 'x', false, 0, 'H', false, 0},
+};
+
+TEST(InstanceGuardTick, Table)
+{
+    for (const TickCase& c : kTickCases) {
+        int requestTicks = c.requestTicks;
+        const Tick tick = InstanceGuard::tick(c.byte, c.visible, requestTicks);
+        EXPECT_EQ(tick.write, c.written) << c.name;
+        EXPECT_EQ(tick.quit, c.quits) << c.name;
+        EXPECT_EQ(requestTicks, c.requestTicksAfter) << c.name;
+    }
+}
+
+char byteOf(const QString& key)
+{
+    QSharedMemory probe(key);
+    if (!probe.attach(QSharedMemory::ReadOnly))
+        return 0;
+    return *static_cast<const char*>(probe.constData());
+}
+
+TEST(SingleInstance, TheSecondRunOfAKeyMeetsTheFirst)
+{
+    const QString key = QStringLiteral("guard-meets");
+    Vellora::Application first;
+    Vellora::Application second;
+    ASSERT_FALSE(first.isAlreadyRunning(key));
+    EXPECT_EQ(byteOf(key), '0');
+    ASSERT_TRUE(second.isAlreadyRunning(key));
+    EXPECT_FALSE(second.isHidden());
+
+    first.setVisible(false);
+    first.killMeOrNot();
+    EXPECT_EQ(byteOf(key), 'H');
+    EXPECT_TRUE(second.isHidden());
+    second.killOther();
+    EXPECT_EQ(byteOf(key), '-');
+    second.killMeOrNot();  // its own request stays for the hidden run
+    EXPECT_EQ(byteOf(key), '-');
+
+    Vellora::Application otherKey;
+    EXPECT_FALSE(otherKey.isAlreadyRunning(QStringLiteral("guard-other")));
+}
+
+// The end of a run may start veclient runs of the same key: they must find
+// the key free although the ending run's objects still live.
+TEST(SingleInstance, TheEndOfARunFreesTheKey)
+{
+    const QString key = QStringLiteral("guard-end");
+    Vellora::Application ending;
+    ASSERT_FALSE(ending.isAlreadyRunning(key));
+    ending.returnANDlaunch(0);
+    Vellora::Application child;
+    EXPECT_FALSE(child.isAlreadyRunning(key));
+}
+
+TEST(SingleInstance, NoSegmentPossibleMeansNoGuardNotAnotherRun)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QDir::current().absoluteFilePath(QStringLiteral("no/such/directory")).toLocal8Bit());
+    Vellora::Application application;
+    EXPECT_FALSE(application.isAlreadyRunning(QStringLiteral("guard-nowhere")));
+    EXPECT_FALSE(application.isHidden());
+    qputenv("TMPDIR", savedTemp);
+}
+
+}  // namespace
