@@ -1,11 +1,5 @@
-"""One veclient run per API key, and the move of a run into a temporary copy of the client.
+"""One veclient run per API key, and the move of a run into a temporary copy of the client."""
 
-Real runs share one temporary directory; the runs of one key meet in System V
-shared memory keyed by files in it. A private IPC namespace, where root may
-make one, keeps these tests apart from every other run on the machine.
-"""
-
-import ctypes
 import filecmp
 import os
 import shutil
@@ -17,7 +11,6 @@ from veclient_run import UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply, 
 
 GUARD_PROBE = os.environ["GUARD_PROBE"]
 KEY = "SECRETKEY1"
-CLONE_NEWIPC = 0x08000000
 IS_ROOT = os.geteuid() == 0
 
 # Replies chosen by the run's custom value (-c): one that keeps a run waiting,
@@ -26,11 +19,6 @@ WAITING = reply(match={"custom": "waiting"}, updates=[UPDATE], delaySeconds=60)
 SLOW = reply(match={"custom": "slow"}, updates=[UPDATE], delaySeconds=4)
 AT_ONCE = reply(updates=[UPDATE])
 NOTHING_NEW = reply()
-
-
-def setUpModule():
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.unshare(CLONE_NEWIPC)  # without root the runs share the machine's IPC
 
 
 def stop(process):

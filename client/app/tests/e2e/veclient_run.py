@@ -1,5 +1,6 @@
 """Runs the built veclient as a user would, against the loopback update server."""
 
+import ctypes
 import hashlib
 import os
 import shutil
@@ -15,6 +16,12 @@ from harness import UpdateServer  # noqa: E402
 VECLIENT = os.environ["VECLIENT"]
 SIGNING_KEY = os.environ["SIGNING_KEY"]
 RUN_TIMEOUT = 60
+CLONE_NEWIPC = 0x08000000
+
+# The runs of one API key meet in System V memory keyed by file inodes, which
+# may meet across test processes too: where root may, the runs of each test
+# process get System V IPC of their own.
+ctypes.CDLL(None, use_errno=True).unshare(CLONE_NEWIPC)
 WAIT_SECONDS = 20
 
 
