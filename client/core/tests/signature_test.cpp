@@ -128,7 +128,10 @@ const SignatureCase kSignatureCases[] = {
     {"tampered data, key file", Key::BuildKeyFile, "sha512", unchanged,
      [](const QByteArray& data) { return QByteArray(data).replace('0', '1'); }, false},
     {"tampered signature", Key::CompiledIn, "sha1", flipLastDigit, unchanged, false},
-    {"digit dropped", Key::BuildKeyFile, "sha512", [](const QByteArray& hex) { return hex.mid(1); }, unchanged, false},
+    // The last digit: hex is read in pairs from the end, so a dropped leading
+    // "0" would leave the same number.
+    {"digit dropped", Key::BuildKeyFile, "sha512", [](const QByteArray& hex) { return hex.chopped(1); }, unchanged,
+     false},
     {"signature cut short", Key::CompiledIn, "sha1", [](const QByteArray& hex) { return hex.left(hex.size() / 2); },
      unchanged, false},
     {"empty signature", Key::CompiledIn, "sha1", [](const QByteArray&) { return QByteArray(); }, unchanged, false},

@@ -177,13 +177,14 @@ class Relaunch(InstanceTestCase):
         self.assertTrue(filecmp.cmp(self.copy, VECLIENT, shallow=False))
         wait_for(lambda: len(self.server.requests()) == 1, "the copy's request")
 
-    def test_the_copy_and_a_run_marked_as_copy_stay_in_place(self):
+    def test_the_copy_a_run_marked_as_copy_and_a_check_stay_in_place(self):
         self.assertEqual(self.relaunch_run("-re"), 101)
+        self.assertEqual(self.check("-r"), 0)
         self.assertFalse(os.path.exists(self.directory))
         os.makedirs(self.directory, mode=0o700)
         shutil.copy2(VECLIENT, self.copy)
         self.assertEqual(self.relaunch_run(program=self.copy), 101)
-        self.assertEqual(len(self.server.requests()), 2)
+        self.assertEqual(len(self.server.requests()), 3)
 
     def test_relaunch_from_the_parameter_file(self):
         with open(os.path.join(self.work, "veclient.cfg"), "w") as f:
