@@ -9,6 +9,7 @@
 #include "privatedirectory.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "systemtray.h"
 #include "vellora_service.h"
 
 #include <QApplication>
@@ -74,7 +75,10 @@ Application::Application(QObject* parent) : QObject(parent), service(new Service
     trustCompiledInRoot();
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    delete tray;
+}
 
 void Application::checkForUpdates()
 {
@@ -112,13 +116,35 @@ void Application::afterCheck()
         return;
     }
     const QString text = isSingleMode() ? service->notificationText() : service->notificationTextManager();
+    if (config->isSystemTray() && result != 0) {
+        waitInTray(result, text);
+        return;
+    }
     if (!config->isSystemTray()) {
         const QString icon = config->mainIcon().isEmpty() ? config->product().getLocalIcon() : config->mainIcon();
         QApplication::setWindowIcon(QIcon(icon));
         QMessageBox::information(nullptr, config->product().getName(), text, QMessageBox::Ok);
     }
-    // The tray icon joins here once built; until then a tray run ends at once.
     QCoreApplication::exit(result);
+}
+
+// The run goes on in the tray until a dialog opened from it, or its Close, ends it.
+void Application::waitInTray(int result, const QString& text)
+{
+    tray = new SystemTray;
+    // First: a dialog opened from the tray makes this run a shown one.
+    checkConnected(connect(tray, SIGNAL(launchClient()), this, SLOT(setVisible())), "tray client to visible");
+    checkConnected(connect(tray, SIGNAL(launchMessages()), this, SLOT(setVisible())), "tray messages to visible");
+    // Until the message viewer and the update manager are built, their
+    // routes end the run with the check's result.
+    const auto endWithResult = [result] { QCoreApplication::exit(result); };
+    if (isSingleMode() && service->returnCode() != 2)
+        checkConnected(connect(tray, SIGNAL(launchClient()), &singleDialog, SLOT(serviceDone())), "tray client");
+    else
+        checkConnected(connect(tray, &SystemTray::launchClient, this, endWithResult), "tray client");
+    checkConnected(connect(tray, &SystemTray::launchMessages, this, endWithResult), "tray messages");
+    tray->actionsBasedOnReturn(result);
+    tray->showMessage(text);
 }
 
 int Application::returnANDlaunch(int code)

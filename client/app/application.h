@@ -13,6 +13,7 @@
 namespace Vellora {
 
 class Service;
+class SystemTray;
 
 // The one application object of a run: makes the update-server client,
 // trusts the compiled-in root certificate, keeps one run per API key, moves
@@ -61,12 +62,14 @@ public slots:
     void afterCheck();
 
 private:
+    void waitInTray(int result, const QString& text);
     void startTick();
     void leaveInstanceGuard();
     void launchExecCommand(int code);
     void enforceMessages();
 
     SingleAppDialog singleDialog;
+    SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     QSplashScreen splash;
     QPixmap splashPixmap;
     QTranslator translator;

@@ -96,6 +96,11 @@ void SingleAppDialog::showWindowIcon()
 
 void SingleAppDialog::serviceDone()
 {
+    // The tray may launch the window again while it asks, downloads or
+    // installs: one download and one install per run.
+    if (serving)
+        return;
+    serving = true;
     Config* config = Config::Instance();
     setWindowTitle(config->product().getName() + tr(" - Update Client"));
     showWindowIcon();

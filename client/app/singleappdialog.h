@@ -57,5 +57,6 @@ private:
     bool downloadOnly = false;
     bool executeOnly = false;
     int resultCode = 103;
+    bool serving = false;  // serviceDone has taken the answer
     qint64 barTotal = 100;  // the bar's maximum in bytes, before scaling to int
 };

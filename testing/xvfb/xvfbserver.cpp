@@ -113,8 +113,22 @@ bool XvfbServer::resize(int width, int height)
     return xrandr({"--fb", std::to_string(width) + "x" + std::to_string(height)}) == 0;
 }
 
+bool XvfbServer::startTray()
+{
+    if (m_trayPid <= 0)
+        m_trayPid = spawn({"trayer", "--display=" + m_display, "--edge", "top", "--align", "right", "--widthtype",
+                           "request", "--height", "24"},
+                          true);
+    return m_trayPid > 0;
+}
+
 void XvfbServer::stop()
 {
+    if (m_trayPid > 0) {
+        kill(m_trayPid, SIGTERM);
+        waitFor(m_trayPid);
+        m_trayPid = -1;
+    }
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);

@@ -20,10 +20,14 @@ public:
     const std::string& display() const { return m_display; }
     // Sets the root window's size with xrandr; true when xrandr succeeded.
     bool resize(int width, int height);
+    // Starts a system tray (trayer, a strip at the top right) on the display;
+    // it stops with the server. False when it cannot start.
+    bool startTray();
     void stop();
 
 private:
     pid_t m_pid = -1;
+    pid_t m_trayPid = -1;
     std::string m_display;
     bool m_outputSwitchedOff = false;
 };

@@ -2,9 +2,14 @@
 
 import os
 import subprocess
+import tempfile
 
 
 class PrivateDisplay:
+    def __init__(self, tray=False):
+        self.tray = tray
+        self.tray_host = None
+
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
@@ -13,12 +18,45 @@ class PrivateDisplay:
         os.close(write_end)
         with os.fdopen(read_end) as f:
             self.name = ":" + f.readline().strip()
+        if self.tray:
+            # A strip at the top right that takes icons by the X tray protocol.
+            self.tray_host = subprocess.Popen(
+                ["trayer", "--display=" + self.name, "--edge", "top", "--align", "right", "--widthtype", "request",
+                 "--height", "24"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.xdotool("search", "--sync", "--class", "trayer")
         return self
 
     def __exit__(self, *exc):
-        self.process.terminate()
-        self.process.wait(timeout=10)
+        for process in (self.tray_host, self.process):
+            if process:
+                process.terminate()
+                process.wait(timeout=10)
+
+    def environment(self, env):
+        """env for a Qt program on this display; without a session bus Qt uses the X tray protocol."""
+        env = dict(env, DISPLAY=self.name, QT_QPA_PLATFORM="xcb")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        return env
 
     def xdotool(self, *arguments, timeout=30):
         return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.name),
                               capture_output=True, text=True, timeout=timeout)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        shell = self.xdotool("getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in shell.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def colours(self, x, y, width, height):
+        """The set of (red, green, blue) pixels of a region of the screen."""
+        with tempfile.TemporaryDirectory() as directory:
+            shot = os.path.join(directory, "screen.png")
+            subprocess.run(["import", "-display", self.name, "-window", "root", shot], check=True, timeout=30)
+            text = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8",
+                                   "txt:-"], capture_output=True, text=True, check=True, timeout=30).stdout
+        found = set()
+        for line in text.splitlines()[1:]:
+            # "0,0: (31,111,200)  #1F6FC8  srgb(31,111,200)"
+            found.add(tuple(int(float(v)) for v in line.split("(", 1)[1].split(")", 1)[0].split(",")[:3]))
+        return found

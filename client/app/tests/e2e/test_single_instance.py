@@ -9,7 +9,6 @@ import unittest
 
 from veclient_run import UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply, wait_for
 
-GUARD_PROBE = os.environ["GUARD_PROBE"]
 KEY = "SECRETKEY1"
 IS_ROOT = os.geteuid() == 0
 
@@ -42,11 +41,6 @@ class InstanceTestCase(VeclientTestCase):
                                    env=self.env, cwd=self.work, stdin=subprocess.DEVNULL)
         self.addCleanup(stop, process)
         return process, log
-
-    def guard_byte(self, key=KEY):
-        """The byte the runs of key share, or None when no segment exists."""
-        probe = subprocess.run([GUARD_PROBE, key_hashed(key)], env=self.env, capture_output=True, timeout=30)
-        return probe.stdout.decode() if probe.returncode == 0 else None
 
     def wait_for_byte(self, expected, key=KEY):
         wait_for(lambda: self.guard_byte(key) == expected, "the shared byte to read " + expected)

@@ -25,8 +25,8 @@ ctypes.CDLL(None, use_errno=True).unshare(CLONE_NEWIPC)
 WAIT_SECONDS = 20
 
 
-def wait_for(condition, what):
-    deadline = time.monotonic() + WAIT_SECONDS
+def wait_for(condition, what, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if condition():
             return
@@ -94,6 +94,12 @@ class VeclientTestCase(unittest.TestCase):
         """A silent -check run for product P1 1.0, logged to self.log; its exit code."""
         return self.veclient("-check", "-s", "-k", key, "-pc", "P1", "-v", "1.0", "-log", self.log,
                              "-url", self.endpoint(https), *arguments, with_ca=with_ca)
+
+    def guard_byte(self, key="SECRETKEY1"):
+        """The byte that the runs of key share, or None when no segment exists."""
+        probe = subprocess.run([os.environ["GUARD_PROBE"], key_hashed(key)], env=self.env, capture_output=True,
+                               timeout=30)
+        return probe.stdout.decode() if probe.returncode == 0 else None
 
     def log_text(self):
         if not os.path.exists(self.log):

@@ -1,0 +1,94 @@
+#include "systemtray.h"
+
+#include "checkedconnect.h"
+#include "config.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QPixmap>
+
+namespace Vellora {
+
+namespace {
+
+const char kCompiledInPicture[] = ":/images/vellora.png";
+
+bool isSingleMode()
+{
+    return Config::Instance()->isSingleMode();
+}
+
+// The main icon, else in single mode the product's downloaded icon. A file
+// that gives no picture (missing, empty, no image) would leave an invisible
+// icon to wait in: the compiled-in picture stands in.
+QPixmap trayPicture()
+{
+    const Config* config = Config::Instance();
+    QString file = config->mainIcon();
+    if (file.isEmpty() && isSingleMode())
+        file = config->product().getLocalIcon();
+    const QPixmap picture = file.isEmpty() ? QPixmap() : QPixmap(file);
+    return picture.isNull() ? QPixmap(QString::fromLatin1(kCompiledInPicture)) : picture;
+}
+
+QString menuText(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+}  // namespace
+
+SystemTray::SystemTray(QObject* parent) : QObject(parent)
+{
+    const Config* config = Config::Instance();
+    trayIcon.setContextMenu(&trayMenu);
+    checkConnected(connect(&trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
+                           SLOT(onActivatedactivated(QSystemTrayIcon::ActivationReason))),
+                   "tray activated");
+    if (isSingleMode())
+        trayIcon.setToolTip(QStringLiteral("%1 %2").arg(config->product().getName(), config->getVersion()));
+    trayIcon.setIcon(QIcon(trayPicture()));
+
+    launchAction = trayMenu.addAction(menuText("Launch Update Client"));
+    checkConnected(connect(&trayIcon, SIGNAL(messageClicked()), this, SIGNAL(launchClient())), "balloon clicked");
+    checkConnected(connect(launchAction, SIGNAL(triggered()), this, SIGNAL(launchClient())), "launch entry");
+    if (isSingleMode()) {
+        messagesAction = trayMenu.addAction(menuText("Read Messages"));
+        checkConnected(connect(messagesAction, SIGNAL(triggered()), this, SIGNAL(launchMessages())), "messages entry");
+    }
+    trayMenu.addSeparator();
+    const QAction* closeAction = trayMenu.addAction(menuText("Close"));
+    checkConnected(connect(closeAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit())), "close entry");
+}
+
+SystemTray::~SystemTray() = default;
+
+void SystemTray::showMessage(const QString& text)
+{
+    const QString title = isSingleMode() ? Config::Instance()->product().getName() : tr("Software Update Manager");
+    trayIcon.setVisible(true);
+    trayIcon.showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+void SystemTray::actionsBasedOnReturn(int code)
+{
+    const bool updates = code == 1 || code == 3;
+    const bool messages = code == 2 || code == 3;
+    launchAction->setEnabled(updates);
+    if (messagesAction)
+        messagesAction->setEnabled(messages);
+}
+
+void SystemTray::hide()
+{
+    trayIcon.setVisible(false);
+}
+
+void SystemTray::onActivatedactivated(QSystemTrayIcon::ActivationReason aReason)
+{
+    // The context menu opens by itself; a single click does nothing.
+    if (aReason == QSystemTrayIcon::DoubleClick)
+        emit launchClient();
+}
+
+}  // namespace Vellora
