@@ -94,9 +94,11 @@ void Application::checkForUpdates()
         const bool executeOnly = mode == QLatin1String("-execute");
         if (isSingleMode() && (mode == QLatin1String("-update") || downloadOnly || executeOnly)) {
             singleDialog.init(service, downloadOnly, executeOnly);
+        } else if (isSingleMode() && mode == QLatin1String("-messages")) {
+            messageDialog.init(service);
         } else {
-            // Until the message viewer and the update manager are built, their
-            // runs end the way a silent -check run does: with the result.
+            // Until the update manager is built, its runs end the way a
+            // silent -check run does: with the result.
             checkConnected(connect(service, &Service::done, [this] { QCoreApplication::exit(service->returnCode()); }),
                            "done to exit");
             checkConnected(connect(service, &Service::doneManager,
@@ -135,14 +137,17 @@ void Application::waitInTray(int result, const QString& text)
     // First: a dialog opened from the tray makes this run a shown one.
     checkConnected(connect(tray, SIGNAL(launchClient()), this, SLOT(setVisible())), "tray client to visible");
     checkConnected(connect(tray, SIGNAL(launchMessages()), this, SLOT(setVisible())), "tray messages to visible");
-    // Until the message viewer and the update manager are built, their
-    // routes end the run with the check's result.
+    // Until the update manager is built, its route ends the run with the
+    // check's result.
     const auto endWithResult = [result] { QCoreApplication::exit(result); };
-    if (isSingleMode() && service->returnCode() != 2)
+    const bool messagesOnly = service->returnCode() == 2;
+    if (isSingleMode() && messagesOnly)
+        checkConnected(connect(tray, SIGNAL(launchClient()), &messageDialog, SLOT(serviceDone())), "tray client");
+    else if (isSingleMode())
         checkConnected(connect(tray, SIGNAL(launchClient()), &singleDialog, SLOT(serviceDone())), "tray client");
     else
         checkConnected(connect(tray, &SystemTray::launchClient, this, endWithResult), "tray client");
-    checkConnected(connect(tray, &SystemTray::launchMessages, this, endWithResult), "tray messages");
+    checkConnected(connect(tray, SIGNAL(launchMessages()), &messageDialog, SLOT(serviceDone())), "tray messages");
     tray->actionsBasedOnReturn(result);
     tray->showMessage(text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "singleappdialog.h"
+#include "usermessages.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -68,6 +69,7 @@ private:
     void launchExecCommand(int code);
     void enforceMessages();
 
+    UserMessages messageDialog;
     SingleAppDialog singleDialog;
     SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     QSplashScreen splash;

@@ -59,9 +59,24 @@ void LoopbackHttpServer::serve(const QString& target, const Reply& reply)
 void LoopbackHttpServer::answer(QTcpSocket* socket, const QString& target)
 {
     m_requests.append(target);
-    Reply reply = m_replies.value(target, Reply{QByteArrayLiteral("not found"), 404, false});
+    const Reply reply = m_replies.value(target, Reply{QByteArrayLiteral("not found"), 404, false});
     if (reply.held)
-        return;
+        m_held[target].append(socket);
+    else
+        respond(socket, reply);
+}
+
+void LoopbackHttpServer::release(const QString& target, const Reply& reply)
+{
+    serve(target, reply);
+    for (const QPointer<QTcpSocket>& socket : m_held.take(target)) {
+        if (socket)
+            respond(socket, reply);
+    }
+}
+
+void LoopbackHttpServer::respond(QTcpSocket* socket, const Reply& reply)
+{
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -28,6 +30,8 @@ public:
 
     QUrl url(const QString& target) const;
     void serve(const QString& target, const Reply& reply);
+    // Answers the requests for target held so far, and later ones, with reply.
+    void release(const QString& target, const Reply& reply);
 
     QStringList requests() const { return m_requests; }
     int requestCount(const QString& target) const { return m_requests.count(target); }
@@ -36,10 +40,12 @@ public:
 
 private:
     void answer(QTcpSocket* socket, const QString& target);
+    static void respond(QTcpSocket* socket, const Reply& reply);
 
     QTcpServer m_server;
     QHash<QString, Reply> m_replies;
     QHash<QTcpSocket*, QByteArray> m_received;
+    QHash<QString, QList<QPointer<QTcpSocket>>> m_held;
     QStringList m_requests;
     int m_openConnections = 0;
     int m_connections = 0;

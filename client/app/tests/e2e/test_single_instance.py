@@ -123,11 +123,6 @@ class Relaunch(InstanceTestCase):
         self.server.set_scenario({"replies": [reply(match={"custom": "slow"}, delaySeconds=4), NOTHING_NEW]})
         self.directory = os.path.join(self.env["TMPDIR"], key_hashed(KEY))
         self.copy = os.path.join(self.directory, os.path.basename(VECLIENT))
-        self.addCleanup(self.kill_copies)
-
-    def kill_copies(self):
-        for pid in processes_running(self.copy):
-            os.kill(pid, 9)
 
     ARGUMENTS = ("-update", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0")
 

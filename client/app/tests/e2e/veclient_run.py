@@ -60,12 +60,33 @@ MESSAGE = {"title": "News", "code": "M1", "message": "hello", "link": "https://n
            "external_link": 0}
 
 
+def kill_processes_under(root):
+    """Ends every process whose program or command line lies under root: what
+    a test's runs left behind, such as an enforced message run or a
+    relaunched copy, which are started detached."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command_line = f.read().decode(errors="replace")
+            program = os.readlink("/proc/%s/exe" % entry)
+        except OSError:
+            continue
+        if root in command_line or program.startswith(root):
+            try:
+                os.kill(int(entry), 9)
+            except ProcessLookupError:
+                pass
+
+
 class VeclientTestCase(unittest.TestCase):
     """Each test gets its own home, temporary directory and server."""
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="ve-e2e-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
+        self.addCleanup(kill_processes_under, self.root)
         self.env = dict(os.environ)
         for name in ("HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "work"):
             path = os.path.join(self.root, name.lower())
@@ -86,9 +107,11 @@ class VeclientTestCase(unittest.TestCase):
         command = [VECLIENT, *arguments]
         if with_ca:
             command = self.server.with_test_ca(command)
-        result = subprocess.run(command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=RUN_TIMEOUT)
-        return result.returncode
+        # Output goes to a file, not a pipe: children that a run starts
+        # detached keep its output open after it has ended.
+        with open(os.path.join(self.root, "output.txt"), "ab") as output:
+            return subprocess.run(command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=output,
+                                  stderr=output, timeout=RUN_TIMEOUT).returncode
 
     def check(self, *arguments, key="SECRETKEY1", https=False, with_ca=False):
         """A silent -check run for product P1 1.0, logged to self.log; its exit code."""

@@ -1,0 +1,18 @@
+#include "browserlink.h"
+
+#include "logging.h"
+#include "logredaction.h"
+
+#include <QDesktopServices>
+#include <QStringList>
+#include <QUrl>
+
+bool openInBrowser(const QUrl& link)
+{
+    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+    if (!allowed.contains(link.scheme())) {
+        Vellora::Logging() << "Link not opened:" << Vellora::urlForLog(link);
+        return false;
+    }
+    return QDesktopServices::openUrl(link);
+}

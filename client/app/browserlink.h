@@ -1,0 +1,9 @@
+#pragma once
+
+class QUrl;
+
+// Hands a link from the update server to the desktop's browser or mail
+// program. Only http, https and mailto links go: anything else (file:,
+// relative or absolute paths) could open or run something on this machine,
+// so it is logged and refused. True when the desktop took the link.
+bool openInBrowser(const QUrl& link);

@@ -1,0 +1,221 @@
+#include "usermessages.h"
+
+#include "ui_usermessages.h"
+
+#include "browserlink.h"
+#include "checkedconnect.h"
+#include "config.h"
+#include "messagelist.h"
+#include "runcodes.h"
+#include "settings.h"
+#include "vellora_service.h"
+
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using Vellora::checkConnected;
+using Vellora::Config;
+
+namespace {
+
+constexpr int kIconHeight = 64;
+
+QString productName()
+{
+    return Config::Instance()->product().getName();
+}
+
+void recordRead(const Vellora::Message& message)
+{
+    Vellora::Settings().setMessage(message, true, true);
+}
+
+}  // namespace
+
+UserMessages::UserMessages(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_UserMessages)
+{
+    ui->setupUi(this);
+    // Links reach openLink only: the view never follows one itself.
+    ui->textBrowser->setOpenLinks(false);
+    checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))), "anchor");
+    checkConnected(connect(ui->toolLeft, SIGNAL(clicked()), this, SLOT(onLeft())), "left");
+    checkConnected(connect(ui->toolRight, SIGNAL(clicked()), this, SLOT(onRight())), "right");
+    checkConnected(connect(ui->pshRead, SIGNAL(clicked()), this, SLOT(onRead())), "read");
+    checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
+    checkConnected(connect(ui->pshClose, SIGNAL(clicked()), this, SLOT(onClose())), "close");
+    ui->progressBar->hide();
+    hide();
+}
+
+UserMessages::~UserMessages()
+{
+    delete ui;
+}
+
+void UserMessages::init(Vellora::Service* service)
+{
+    this->service = service;
+    checkConnected(connect(service, SIGNAL(done()), this, SLOT(serviceDone())), "service done");
+}
+
+void UserMessages::serviceDone()
+{
+    currentIndex = -1;
+    messageList.clear();
+    resetTexts();
+    showWindowIcon();
+
+    messageList = messagesToShow(Config::Instance()->messages(), [](const QString& code) {
+        return Vellora::Settings().messageShownAndLoaded(code);
+    });
+    if (messageList.isEmpty()) {
+        QCoreApplication::exit(RunCode::kNothingAvailable);
+        return;
+    }
+    setWindowTitle(productName() + (messageList.size() == 1 ? tr(" - Message") : tr(" - Messages")));
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    showMessage();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void UserMessages::resetTexts()
+{
+    setWindowTitle(QString());
+    ui->toolLeft->setText(QString());
+    ui->label->setText(QString());
+    ui->toolRight->setText(QString());
+    ui->pshRead->setText(tr("Mark as read"));
+    ui->progressBar->setFormat(QString());
+    ui->pshClose->setText(tr("Not Now"));
+}
+
+// The product's icon first, else the main icon.
+void UserMessages::showWindowIcon()
+{
+    const Config* config = Config::Instance();
+    QString file;
+    if (!config->product().getIconUrl().isEmpty())
+        file = config->product().getLocalIcon();
+    else if (!config->mainIcon().isEmpty())
+        file = config->mainIcon();
+    if (!file.isEmpty())
+        setWindowIcon(QPixmap(file).scaledToHeight(kIconHeight, Qt::SmoothTransformation));
+}
+
+void UserMessages::showMessage()
+{
+    if (messageList.isEmpty()) {
+        QCoreApplication::exit(RunCode::kSuccess);
+        return;
+    }
+    if (currentIndex == -1)
+        currentIndex = 0;
+    ui->pshRead->setEnabled(false);
+
+    const Vellora::Message message = messageList.at(currentIndex);
+    const int count = messageList.size();
+    QString title = message.getTitle();
+    if (count >= 2)
+        title += QStringLiteral(" (%1/%2)").arg(currentIndex + 1).arg(count);
+    ui->label->setText(title);
+
+    if (message.isOpenExternal() && !message.getLink().isEmpty()) {
+        askAboutExternal(message);
+        return;
+    }
+    if (!message.getMessage().isEmpty()) {
+        ui->textBrowser->setHtml(message.getMessage());
+    } else {
+        // No earlier message's body may stand under this title while the
+        // page is on its way.
+        ui->textBrowser->clear();
+        ui->textBrowser->loadHtml(QUrl(message.getLink(), QUrl::TolerantMode));
+    }
+
+    ui->pshRead->setEnabled(true);
+    ui->progressBar->setFormat(tr("Loading %p% ..."));
+    ui->toolRight->setEnabled(currentIndex + 1 != count);
+    ui->toolLeft->setEnabled(currentIndex != 0);
+    if (count == 1) {
+        ui->toolLeft->hide();
+        ui->toolRight->hide();
+        ui->pshRead->setText(tr("Mark as read and close"));
+    }
+    show();
+}
+
+void UserMessages::askAboutExternal(const Vellora::Message& message)
+{
+    hide();
+    QMessageBox question(this);
+    question.setWindowTitle(productName() + tr(" - Message"));
+    const QAbstractButton* yes = question.addButton(tr("Yes"), QMessageBox::ActionRole);
+    question.addButton(tr("Not now"), QMessageBox::RejectRole);
+    question.setText(tr("There is a new message available:<br><br><b>%1</b><br><br>Do you want to read this "
+                        "message in your standard browser now?")
+                         .arg(message.getTitle()));
+    question.exec();
+    // Recorded only when the browser really got it; else a later run asks again.
+    if (question.clickedButton() == yes && openInBrowser(QUrl::fromUserInput(message.getLink()))) {
+        messageList.removeAt(currentIndex);
+        recordRead(message);
+    }
+    QCoreApplication::exit(RunCode::kSuccess);
+}
+
+bool UserMessages::hasCurrentMessage() const
+{
+    return currentIndex >= 0 && currentIndex < messageList.size();
+}
+
+void UserMessages::onLeft()
+{
+    if (currentIndex > 0) {
+        --currentIndex;
+        showMessage();
+    }
+}
+
+void UserMessages::onRight()
+{
+    if (currentIndex < messageList.size() - 1) {
+        ++currentIndex;
+        showMessage();
+    }
+}
+
+void UserMessages::onRead()
+{
+    // A second read of the same message (a doubled anchor) finds none current.
+    if (!hasCurrentMessage())
+        return;
+    recordRead(messageList.takeAt(currentIndex));
+    currentIndex = -1;
+    showMessage();
+}
+
+void UserMessages::onClose()
+{
+    QCoreApplication::exit(RunCode::kCanceled);
+}
+
+void UserMessages::openLink(const QUrl& url)
+{
+    const QString text = url.toString();
+    // Deferred, so that the view has finished with the click before its
+    // content changes.
+    if (text == QLatin1String("#onRead"))
+        QTimer::singleShot(0, this, &UserMessages::onRead);
+    else if (text == QLatin1String("#onLeft"))
+        QTimer::singleShot(0, this, &UserMessages::onLeft);
+    else if (text == QLatin1String("#onRight"))
+        QTimer::singleShot(0, this, &UserMessages::onRight);
+    else if (text == QLatin1String("#onClose"))
+        reject();
+    else
+        openInBrowser(url);
+}
