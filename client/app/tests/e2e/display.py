@@ -43,10 +43,17 @@ class PrivateDisplay:
                               capture_output=True, text=True, timeout=timeout)
 
     def geometry(self, window):
-        """(x, y, width, height) of a window on the screen."""
+        """(x, y, width, height) of a window on the screen; None once it is gone."""
         shell = self.xdotool("getwindowgeometry", "--shell", window).stdout
-        values = dict(line.split("=", 1) for line in shell.split())
+        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        if not all(key in values for key in ("X", "Y", "WIDTH", "HEIGHT")):
+            return None
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def windows(self, window_class, where):
+        """The visible windows of a class whose (x, y, width, height) satisfies where."""
+        listed = self.xdotool("search", "--onlyvisible", "--class", window_class).stdout.split()
+        return [w for w in listed if (g := self.geometry(w)) and where(*g)]
 
     def colours(self, x, y, width, height):
         """The set of (red, green, blue) pixels of a region of the screen."""

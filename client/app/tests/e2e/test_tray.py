@@ -43,8 +43,7 @@ class TrayCase(VeclientTestCase):
         found = []
 
         def in_tray():
-            listed = self.display.xdotool("search", "--onlyvisible", "--class", "veclient").stdout.split()
-            found[:] = [w for w in listed if self.display.geometry(w)[1] < 24 and self.display.geometry(w)[3] <= 24]
+            found[:] = self.display.windows("veclient", lambda x, y, width, height: y < 24 and height <= 24)
             return found
 
         wait_for(in_tray, "the tray icon")
@@ -52,8 +51,7 @@ class TrayCase(VeclientTestCase):
 
     def windows_below_the_tray(self):
         """The run's balloon or menu."""
-        listed = self.display.xdotool("search", "--onlyvisible", "--class", "veclient").stdout.split()
-        return [w for w in listed if self.display.geometry(w)[3] > 24]
+        return self.display.windows("veclient", lambda x, y, width, height: height > 24)
 
     def icon_colours(self):
         return self.display.colours(*self.display.geometry(self.icon_window()))
