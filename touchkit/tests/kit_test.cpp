@@ -161,6 +161,13 @@ TEST_F(KitTest, ForeignDevicesAreNeitherListedNorReported)
     std::this_thread::sleep_for(1200ms);
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_EQ(kit->GetDeviceCount(), 0);
+    // The scan goes on: a supported frame plugged now is the only one seen.
+    add(10, 0x0101);
+    ASSERT_TRUE(recorder.waitForEvents(1));
+    ASSERT_EQ(recorder.events().size(), 1u);
+    EXPECT_TRUE(recorder.events()[0].attached);
+    EXPECT_STREQ(recorder.events()[0].record.path, "/dev/hidraw10");
+    EXPECT_EQ(kit->GetDeviceCount(), 1);
 }
 
 TEST_F(KitTest, AFrameThatCannotBeOpenedIsNeitherListedNorReported)

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -50,6 +52,17 @@ TEST(HotPlugWatcher, ReportsDevicesOfInterestAndStopsPromptly)
     udev_unref(context);
 }
 
+// The threads of this process, as the kernel counts them.
+int threadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
 TEST(HotPlugWatcher, WithoutUdevOnlyWaitsForItsStop)
 {
     UsbTestbed testbed;
@@ -58,7 +71,11 @@ TEST(HotPlugWatcher, WithoutUdevOnlyWaitsForItsStop)
     watcher.start(nullptr, [&] { ++calls; });
     testbed.addDevice(Devices::tablet(0x172F, 0x0031), 1, 2);
     std::this_thread::sleep_for(200ms);
-    watcher.stop();
+    const int whileWatching = threadCount();
+    watcher.stop();  // a stop it never hears hangs here
+    // Its thread was still there to be stopped: it had not ended on its own.
+    EXPECT_EQ(threadCount(), whileWatching - 1);
+    EXPECT_FALSE(watcher.isRunning());
     EXPECT_EQ(calls, 0);
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 using Vellora::Config;
 using Vellora::Logging;
 
@@ -44,19 +48,75 @@ TEST_F(LogFile, EachStatementAppendsOneLineWithABlankAfterEveryItem)
     EXPECT_EQ(contents(log), "earlier\nLOG: abc 7 \nLOG: ends with a blank  x -12 \nLOG: \n");
 }
 
+// Standard output, sent to a file while the object lives.
+class CapturedStandardOutput
+{
+public:
+    explicit CapturedStandardOutput(const QString& file)
+        : m_file(file), m_saved(::dup(STDOUT_FILENO))
+    {
+        std::fflush(stdout);
+        const int target = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(target, STDOUT_FILENO);
+        ::close(target);
+    }
+    ~CapturedStandardOutput() { restore(); }
+
+    // What was written, standard output given back.
+    QByteArray take()
+    {
+        restore();
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QString m_file;
+    int m_saved;
+};
+
 TEST_F(LogFile, NoLogFileWritesNothing)
 {
+    // Nothing in the working directory, where a file without a name would
+    // land, and nothing on standard output, where "-" sends the log.
+    const QString workingDirectory = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path("")));
+    const QString captureFile = QDir::temp().filePath(QStringLiteral("stdout.txt"));
+
+    CapturedStandardOutput off(captureFile);
     Config::Instance()->setLogging(QString());
-    const QDir before(m_dir.path());
     Logging() << "nothing";
-    EXPECT_TRUE(before.entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    const QByteArray printedWhenOff = off.take();
+    QDir::setCurrent(workingDirectory);
+    EXPECT_EQ(printedWhenOff, QByteArray());
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // The capture does see a log on standard output.
+    CapturedStandardOutput on(captureFile);
+    Config::Instance()->setLogging(QStringLiteral("-"));
+    Logging() << "something";
+    EXPECT_EQ(on.take(), QByteArray("LOG: something \n"));
 }
 
 TEST_F(LogFile, AnUnwritableLogLosesOnlyThatLine)
 {
-    Config::Instance()->setLogging(path("missing-dir/run.log"));
+    const QString log = path("missing-dir/run.log");
+    Config::Instance()->setLogging(log);
     Logging() << "lost";
-    EXPECT_FALSE(QFile::exists(path("missing-dir/run.log")));
+    EXPECT_FALSE(QFile::exists(log));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("missing-dir")));
+    Logging() << "kept";
+    EXPECT_EQ(contents(log), QByteArray("LOG: kept \n"));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class StyleSheet(VeclientTestCase):
 
     def test_no_style_sheet_logs_nothing(self):
         self.assertEqual(self.run_manager(), 110)
-        self.assertNotIn("Style sheet", self.log_text())
+        self.assertNotIn("Style sheet", self.finished_log())
 
 
 class Translations(VeclientTestCase):
@@ -39,9 +39,8 @@ class Translations(VeclientTestCase):
         self.assertIn("LOG: Translation for de_DE loaded from: *internal resource* \n", self.log_text())
 
     def test_a_catalogue_in_the_working_directory_comes_first(self):
-        catalogue = os.environ.get("GERMAN_CATALOGUE")
-        if not catalogue or not os.path.exists(catalogue):
-            self.skipTest("no compiled catalogue to copy")
+        catalogue = os.environ["GERMAN_CATALOGUE"]
+        self.assertTrue(os.path.exists(catalogue), "the build made no German catalogue: " + catalogue)
         shutil.copy(catalogue, os.path.join(self.work, "veclient_fr.qm"))
         self.assertEqual(self.run_manager("fr"), 110)
         self.assertIn("LOG: Translation for fr loaded from: . \n", self.log_text())
@@ -53,7 +52,7 @@ class Translations(VeclientTestCase):
 
     def test_no_catalogue_logs_nothing(self):
         self.assertEqual(self.run_manager("xx_YY"), 110)
-        self.assertNotIn("Translation", self.log_text())
+        self.assertNotIn("Translation", self.finished_log())
 
 
 if __name__ == "__main__":

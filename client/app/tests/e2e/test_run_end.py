@@ -70,7 +70,7 @@ class EnforcedMessages(VeclientTestCase):
 
     def test_no_message_run_in_manager_mode(self):
         self.assertEqual(self.veclient("-k", "SECRETKEY1", "-em", "-log", self.log), 110)
-        self.assertNotIn("Enforcing", self.log_text())
+        self.assertNotIn("Enforcing", self.finished_log())
 
     def test_an_unsafe_directory_stops_the_message_run(self):
         directory = os.path.join(self.env["TMPDIR"], "Vellora")

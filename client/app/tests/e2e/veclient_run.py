@@ -130,7 +130,13 @@ class VeclientTestCase(unittest.TestCase):
         with open(self.log, encoding="utf-8", errors="replace") as f:
             return f.read()
 
-    def assertNoSecretLogged(self, *secrets):
+    def finished_log(self):
+        """The log of a run that reached its end: it exists and ends with the run code line."""
         text = self.log_text()
+        self.assertRegex(text, r"LOG: veclient finished with:  .*\(-?\d+\) \n$")
+        return text
+
+    def assertNoSecretLogged(self, *secrets):
+        text = self.finished_log()
         for secret in secrets:
             self.assertNotIn(secret, text)
