@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds everything and runs every test: the fuzz
-# targets and the sanitizer builds first, the main build's suite last.
+# targets, the sanitizer builds and the product-only build first, the main
+# build's suite last.
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$PWD
@@ -9,6 +10,7 @@ here=$PWD
 jobs=$(nproc)
 
 # build_and_test <dir> <ctest options> -- <cmake options>
+# With BUILD_TARGETS set, only those targets are built.
 build_and_test() {
   local dir=$1; shift
   local ctest_options=()
@@ -16,7 +18,7 @@ build_and_test() {
   shift
   echo "== $dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
   (cd "$dir" && run_ctest "${ctest_options[@]}")
 }
 
@@ -39,4 +41,13 @@ run_ctest() {
 build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 build_and_test build-asan -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=address,undefined
 build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread
+# The client's windows and what hostile servers and neighbours try (labels
+# "windows" and "hostile") under ASan+UBSan; Qt's own leaks at exit are suppressed.
+BUILD_TARGETS="veclient_window_tests veclient_manager_tests veclient_core_tests veclient_runner_tests
+               veclient_download_bounds_tests veclient veclient_guard_probe" \
+  LSAN_OPTIONS="suppressions=$here/testing/qt-leaks.supp" \
+  build_and_test build-client-asan -L "windows|hostile" -- -DVE_SANITIZE=address,undefined
+# The deliverables alone (-DBUILD_TESTING=OFF) with the test-only packages
+# out of reach; skipped without root.
+testing/install/product_only_build.sh build-product
 build_and_test build --

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Times veclient's downloads beside curl against the loopback update server:
 #  1. one package of SIZE_MIB (default 1024) MiB fetched by the client's
-#     downloader (build/bench/download_bench) and by `curl -o`: median wall
-#     time of several runs, the ratio, and the peak resident memory, also for a
-#     16 MiB package, which shows whether memory grows with the package;
+#     downloader (build/bench/download_bench), by `curl -o`, and by `curl -o`
+#     followed by an fsync of the file, as the downloader has its package on
+#     disk when it is done: median wall time of interleaved runs, the ratios,
+#     and the peak resident memory, also for a 16 MiB package, which shows
+#     whether memory grows with the package;
 #  2. a manager check of VERSIONS (default 100) registered product versions by
 #     `veclient -check -s` and by curl fetching the same URLs, six at a time
 #     as Qt does.
@@ -56,35 +58,31 @@ print(json.dumps({
                 for n in range(1, versions + 1)],
 }))
 EOF
-python3 "$root/testing/update_server/server.py" --state-dir "$work/server" --signing-key "$signing_key" \
-  --scenario "$work/scenario.json" --exit-with-parent >/dev/null &
-server_pid=$!
-for ((wait = 0; wait < 600; wait++)); do
-  [[ -e $work/server/ready.json ]] && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "download_bench: the update server did not start" >&2; exit 1; }
-  sleep 0.1
-done
-base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["httpUrl"])' "$work/server/ready.json")
-# The control token goes to curl in a file of the private work directory, not
-# on a command line that every local user can read.
-python3 -c 'import json, sys; print("X-Control-Token: " + json.load(open(sys.argv[1]))["controlToken"])' \
-  "$work/server/ready.json" >"$work/control-header"
+start_update_server download_bench
 
-echo "Package download from $base, median of $runs runs"
+echo "Package download from $base, median of $runs interleaved runs"
 download_dir=$TMPDIR/Vellora/$(printf %s download-bench | md5sum | cut -d' ' -f1)
 "$downloader" "$base/packages/big.bin"
 curl -sf -o "$work/curl/big.bin" "$base/packages/big.bin"
 cmp -s "$download_dir/big.bin" "$work/curl/big.bin" || { echo "download_bench: the two downloads differ" >&2; exit 1; }
 rm -f "$work/curl/big.bin"
 
-read -r ours_time ours_peak < <(measure "$downloader" "$base/packages/big.bin")
-read -r tool_time tool_peak < <(measure curl -sf -o "$work/curl/big.bin" "$base/packages/big.bin")
+ours=("$downloader" "$base/packages/big.bin")
+curl_only=(curl -sf -o "$work/curl/big.bin" "$base/packages/big.bin")
+# The Downloader's package is on disk when it is done; so is curl's after this.
+curl_synced=(bash -c 'curl -sf -o "$1" "$2" && sync "$1"' curl-fsync "$work/curl/big.bin" "$base/packages/big.bin")
+{
+  read -r ours_time ours_peak
+  read -r curl_time curl_peak
+  read -r synced_time synced_peak
+} < <(measure_interleaved ours curl_only curl_synced)
 read -r _ small_peak < <(measure "$downloader" "$base/packages/small.bin")
 row "Downloader, ${size_mib} MiB" "$ours_time" "$ours_peak"
-row "curl -o, ${size_mib} MiB" "$tool_time" "$tool_peak"
-echo "  time ratio Downloader / curl: $(ratio "$ours_time" "$tool_time")"
+row "curl -o, ${size_mib} MiB" "$curl_time" "$curl_peak"
+row "curl -o, then fsync, ${size_mib} MiB" "$synced_time" "$synced_peak"
+echo "  time ratio Downloader / curl: $(ratio "$ours_time" "$curl_time"), Downloader / curl with fsync: $(ratio "$ours_time" "$synced_time")"
 echo "  Downloader peak memory: ${small_peak} KiB for ${small_mib} MiB, ${ours_peak} KiB for ${size_mib} MiB"
-echo "  (the Downloader forces every MiB to disk with fsync as it arrives; curl leaves that to the kernel)"
+echo "  (the Downloader forces every MiB to disk with fsync as it arrives; curl alone leaves that to the kernel)"
 rm -rf "$download_dir" "$work/curl"/*
 
 echo

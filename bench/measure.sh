@@ -1,21 +1,54 @@
 # Timing helpers for the benchmark scripts; source it after setting
 #   runs   how many timed runs per command
 #   work   a scratch directory
+
+# timed_run <command...>: runs it once; prints its wall time in seconds and its
+# peak RSS in KiB, or fails when the command fails.
+timed_run() {
+  /usr/bin/time -v -o "$work/time" "$@" >/dev/null || return
+  awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]}
+              /Maximum resident set size/ {kib = $2}
+              END {print s, kib}' "$work/time"
+}
+
+# median_and_peak: reads "seconds KiB" lines; prints the median time and the
+# largest peak.
+median_and_peak() {
+  sort -g | awk 'NF {t[++n] = $1; if ($2 > peak) peak = $2}
+                 END {m = n % 2 ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2; print m, peak}'
+}
+
 # measure <command...>: runs it once to warm up, then $runs times; prints the
 # median wall time in seconds and the largest peak RSS in KiB. A failing run
 # ends the script.
 measure() {
-  local times=() peak=0 seconds kib
+  local results=
   "$@" >/dev/null
   for ((run = 0; run < runs; run++)); do
-    /usr/bin/time -v -o "$work/time" "$@" >/dev/null
-    seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$work/time")
-    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-    times+=("$seconds")
-    ((kib > peak)) && peak=$kib
+    results+=$(timed_run "$@")$'\n'
   done
-  printf '%s\n' "${times[@]}" | sort -g |
-    awk -v peak="$peak" '{t[NR] = $1} END {m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; print m, peak}'
+  median_and_peak <<<"$results"
+}
+
+# measure_interleaved <array name>...: measure for each command held in the
+# named arrays, but in rounds of one run of each, so that a change in the
+# machine's load meets all of them alike. Prints one "median peak" line per
+# command, in the order given.
+measure_interleaved() {
+  local -n measured_command
+  local results=() round index
+  for measured_command in "$@"; do
+    "${measured_command[@]}" >/dev/null
+  done
+  for ((round = 0; round < runs; round++)); do
+    index=0
+    for measured_command in "$@"; do
+      results[index++]+=$(timed_run "${measured_command[@]}")$'\n'
+    done
+  done
+  for ((index = 0; index < $#; index++)); do
+    median_and_peak <<<"${results[index]}"
+  done
 }
 
 # row <label> <median> <peak>
@@ -23,3 +56,23 @@ row() { printf '  %-34s %8.2f s %10d KiB\n' "$1" "$2" "$3"; }
 
 # ratio <a> <b>: a / b with two decimals
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+
+# start_update_server <bench name>: starts the loopback update server on
+# $work/scenario.json, signing with $signing_key, and waits for it; sets
+# server_pid and base. The control token goes to curl in a file of the
+# private work directory ($work/control-header), not on a command line that
+# every local user can read.
+start_update_server() {
+  python3 "$root/testing/update_server/server.py" --state-dir "$work/server" --signing-key "$signing_key" \
+    --scenario "$work/scenario.json" --exit-with-parent >/dev/null &
+  server_pid=$!
+  local wait
+  for ((wait = 0; wait < 600; wait++)); do
+    [[ -e $work/server/ready.json ]] && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "$1: the update server did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["httpUrl"])' "$work/server/ready.json")
+  python3 -c 'import json, sys; print("X-Control-Token: " + json.load(open(sys.argv[1]))["controlToken"])' \
+    "$work/server/ready.json" >"$work/control-header"
+}

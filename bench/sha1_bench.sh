@@ -1,19 +1,22 @@
 #!/bin/bash
-# Times veclient's file checksum and signature check beside the standard tools
-# on a 1 GiB file of random bytes: median wall time of several runs, the ratio
-# and the peak resident memory (from /usr/bin/time -v).
+# Times veclient's file checksum and package signature check beside the
+# standard tools, in interleaved runs: median wall time, the ratio and the peak
+# resident memory (from /usr/bin/time -v).
+#  1. `veclient -sha1` beside `sha1sum` and `openssl dgst -sha1` on a file of
+#     SIZE_MIB (default 1024) MiB of random bytes;
+#  2. the signature check as the update runner makes it (build/bench/signature_bench)
+#     beside `openssl dgst -verify` with the same digest, on that file and on
+#     one of BIG_MIB (default 3072) MiB, beyond what one byte array holds.
 #
-#   bench/sha1_bench.sh [build directory]     (default: build; build it first)
-#   RUNS=7 SIZE_MIB=2000 bench/sha1_bench.sh  (more runs, another size; under 2048 MiB,
-#                                             the most the signature check can hold)
+#   bench/sha1_bench.sh [build directory]          (default: build; build it first)
+#   RUNS=9 SIZE_MIB=512 BIG_MIB=4096 bench/sha1_bench.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 size_mib=${SIZE_MIB:-1024}
-(( size_mib < 2048 )) || { echo "sha1_bench: SIZE_MIB must be under 2048: the signature check holds the file in one byte array" >&2; exit 1; }
-small_mib=16
+big_mib=${BIG_MIB:-3072}
 veclient=$build/bin/veclient
 verifier=$build/bench/signature_bench
 for program in "$veclient" "$verifier" /usr/bin/time; do
@@ -25,48 +28,60 @@ trap 'rm -rf "$work"' EXIT
 
 source "$root/bench/measure.sh"
 
-echo "Making a ${size_mib} MiB and a ${small_mib} MiB file of random bytes in $work"
-head -c "${size_mib}M" /dev/urandom >"$work/big.bin"
-head -c "${small_mib}M" /dev/urandom >"$work/small.bin"
+echo "Making files of ${size_mib} MiB and ${big_mib} MiB of random bytes in $work"
+head -c "${size_mib}M" /dev/urandom >"$work/${size_mib}.bin"
+head -c "${big_mib}M" /dev/urandom >"$work/${big_mib}.bin"
+file=$work/${size_mib}.bin
 
-# The build's own key pair when it has one, else a throw-away pair.
+ours=$("$veclient" -sha1 "$file" | cut -d' ' -f1)
+theirs=$(sha1sum "$file" | cut -d' ' -f1)
+[[ $ours == "$theirs" ]] || { echo "sha1_bench: checksums differ: $ours $theirs" >&2; exit 1; }
+
+echo
+echo "SHA-1 of a ${size_mib} MiB file, median of $runs interleaved runs"
+ours=("$veclient" -sha1 "$file")
+coreutils=(sha1sum "$file")
+openssl_dgst=(openssl dgst -sha1 "$file")
+{
+  read -r ours_time ours_peak
+  read -r coreutils_time coreutils_peak
+  read -r openssl_time openssl_peak
+} < <(measure_interleaved ours coreutils openssl_dgst)
+row "veclient -sha1" "$ours_time" "$ours_peak"
+row "sha1sum" "$coreutils_time" "$coreutils_peak"
+row "openssl dgst -sha1" "$openssl_time" "$openssl_peak"
+echo "  time ratio veclient / sha1sum: $(ratio "$ours_time" "$coreutils_time"), veclient / openssl: $(ratio "$ours_time" "$openssl_time")"
+
+# A package is checked with the compiled-in key over SHA-1 unless -pk names a
+# key file, which asks for SHA-512. The compiled-in key can be used when the
+# build made its own key pair; a build with a release key is timed with a
+# throw-away pair as a -pk key file.
 private_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
+key_argument=
+digest=sha1
 if [[ ! -r $private_key ]]; then
   private_key=$work/private.pem
   public_key=$work/public.pem
+  key_argument=$public_key
+  digest=sha512
   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:4096 -out "$private_key" 2>/dev/null
   openssl pkey -in "$private_key" -pubout -out "$public_key"
 fi
 
-ours=$("$veclient" -sha1 "$work/big.bin" | cut -d' ' -f1)
-theirs=$(sha1sum "$work/big.bin" | cut -d' ' -f1)
-[[ $ours == "$theirs" ]] || { echo "sha1_bench: checksums differ: $ours $theirs" >&2; exit 1; }
-
-echo
-echo "SHA-1 of a ${size_mib} MiB file, median of $runs runs"
-read -r ours_time ours_peak < <(measure "$veclient" -sha1 "$work/big.bin")
-read -r tool_time tool_peak < <(measure sha1sum "$work/big.bin")
-read -r _ small_peak < <(measure "$veclient" -sha1 "$work/small.bin")
-row "veclient -sha1" "$ours_time" "$ours_peak"
-row "sha1sum" "$tool_time" "$tool_peak"
-echo "  time ratio veclient / sha1sum: $(ratio "$ours_time" "$tool_time")"
-echo "  veclient -sha1 peak memory: ${small_peak} KiB for ${small_mib} MiB, ${ours_peak} KiB for ${size_mib} MiB"
-
-echo
-echo "RSA-4096 signature over SHA-512 of a ${size_mib} MiB file, median of $runs runs"
-openssl dgst -sha512 -sign "$private_key" -out "$work/big.sig" "$work/big.bin"
-od -An -v -tx1 "$work/big.sig" >"$work/big.sig.hex"  # blanks and line breaks between the digits
-openssl dgst -sha512 -sign "$private_key" -out "$work/small.sig" "$work/small.bin"
-od -An -v -tx1 "$work/small.sig" >"$work/small.sig.hex"
-read -r ours_time ours_peak < <(measure "$verifier" "$public_key" "$work/big.sig.hex" "$work/big.bin")
-read -r mapped_time mapped_peak < <(measure "$verifier" --map "$public_key" "$work/big.sig.hex" "$work/big.bin")
-read -r tool_time tool_peak < <(measure openssl dgst -sha512 -verify "$public_key" -signature "$work/big.sig" "$work/big.bin")
-read -r _ small_peak < <(measure "$verifier" "$public_key" "$work/small.sig.hex" "$work/small.bin")
-row "verfiySignature (file read whole)" "$ours_time" "$ours_peak"
-row "verfiySignature (file mapped)" "$mapped_time" "$mapped_peak"
-row "openssl dgst -verify" "$tool_time" "$tool_peak"
-echo "  time ratio verfiySignature / openssl: $(ratio "$ours_time" "$tool_time") read whole, $(ratio "$mapped_time" "$tool_time") mapped"
-echo "  verfiySignature peak memory: ${small_peak} KiB for ${small_mib} MiB, ${ours_peak} KiB for ${size_mib} MiB"
-echo "  (the check takes the data as one byte array, so its memory grows with the file;"
-echo "   a mapped file's pages count as resident too, but are page cache the kernel can drop)"
+for mib in "$size_mib" "$big_mib"; do
+  file=$work/$mib.bin
+  openssl dgst "-$digest" -sign "$private_key" -out "$file.sig" "$file"
+  od -An -v -tx1 "$file.sig" >"$file.sig.hex"  # blanks and line breaks between the digits
+  echo
+  echo "RSA signature over the $digest digest of a $mib MiB file, median of $runs interleaved runs"
+  ours=("$verifier" "$key_argument" "$file.sig.hex" "$file")
+  openssl_verify=(openssl dgst "-$digest" -verify "$public_key" -signature "$file.sig" "$file")
+  {
+    read -r ours_time ours_peak
+    read -r openssl_time openssl_peak
+  } < <(measure_interleaved ours openssl_verify)
+  row "signature check (runner)" "$ours_time" "$ours_peak"
+  row "openssl dgst -$digest -verify" "$openssl_time" "$openssl_peak"
+  echo "  time ratio signature check / openssl: $(ratio "$ours_time" "$openssl_time")"
+done

@@ -3,7 +3,7 @@
 #include "checkedconnect.h"
 #include "clientinfo.h"
 #include "config.h"
-#include "endpoint.h"
+#include "display.h"
 #include "logging.h"
 #include "nultext.h"
 #include "privatedirectory.h"
@@ -33,6 +33,8 @@ namespace Vellora {
 namespace {
 
 const char kRootCertificate[] = ":/cert/Root-R1.cer";
+// Translated in a box, as it is in the log.
+const char* const kUnableToLaunch = QT_TRANSLATE_NOOP("QObject", "Unable to launch '%1'");
 
 // The system's certificates stay trusted; the compiled-in root joins them.
 void trustCompiledInRoot()
@@ -97,13 +99,7 @@ void Application::checkForUpdates()
         } else if (isSingleMode() && mode == QLatin1String("-messages")) {
             messageDialog.init(service);
         } else {
-            // Until the update manager is built, its runs end the way a
-            // silent -check run does: with the result.
-            checkConnected(connect(service, &Service::done, [this] { QCoreApplication::exit(service->returnCode()); }),
-                           "done to exit");
-            checkConnected(connect(service, &Service::doneManager,
-                                   [this] { QCoreApplication::exit(service->returnCodeManager()); }),
-                           "doneManager to exit");
+            multiDialog.init(service);
         }
     }
     service->checkForUpdates();
@@ -137,16 +133,13 @@ void Application::waitInTray(int result, const QString& text)
     // First: a dialog opened from the tray makes this run a shown one.
     checkConnected(connect(tray, SIGNAL(launchClient()), this, SLOT(setVisible())), "tray client to visible");
     checkConnected(connect(tray, SIGNAL(launchMessages()), this, SLOT(setVisible())), "tray messages to visible");
-    // Until the update manager is built, its route ends the run with the
-    // check's result.
-    const auto endWithResult = [result] { QCoreApplication::exit(result); };
     const bool messagesOnly = service->returnCode() == 2;
     if (isSingleMode() && messagesOnly)
         checkConnected(connect(tray, SIGNAL(launchClient()), &messageDialog, SLOT(serviceDone())), "tray client");
     else if (isSingleMode())
         checkConnected(connect(tray, SIGNAL(launchClient()), &singleDialog, SLOT(serviceDone())), "tray client");
     else
-        checkConnected(connect(tray, &SystemTray::launchClient, this, endWithResult), "tray client");
+        checkConnected(connect(tray, SIGNAL(launchClient()), &multiDialog, SLOT(serviceDoneManager())), "tray client");
     checkConnected(connect(tray, SIGNAL(launchMessages()), &messageDialog, SLOT(serviceDone())), "tray messages");
     tray->actionsBasedOnReturn(result);
     tray->showMessage(text);
@@ -169,34 +162,39 @@ void Application::launchExecCommand(int code)
     const QString command = parts.join(QLatin1Char(' '));
     Logging() << "Lauching: " << command;
     const QString program = parts.isEmpty() ? QString() : parts.takeFirst();
-    if (program.isEmpty() || !QProcess::startDetached(program, parts)) {
-        const QString title = QStringLiteral("%1 %2").arg(ClientInfo::organization(), ClientInfo::application());
-        QMessageBox::critical(nullptr, title,
-                              QCoreApplication::translate("QObject", "Unable to launch '%1'").arg(command),
-                              QMessageBox::Ok);
+    if (!program.isEmpty() && QProcess::startDetached(program, parts))
+        return;
+    // A box that no one sees or is meant to answer would hold the run for ever.
+    if (Config::Instance()->isSilent() || !windowsCanBeSeen()) {
+        Logging() << QString::fromLatin1(kUnableToLaunch).arg(command);
+        return;
     }
+    const QString title = QStringLiteral("%1 %2").arg(ClientInfo::organization(), ClientInfo::application());
+    QMessageBox::critical(nullptr, title, QCoreApplication::translate("QObject", kUnableToLaunch).arg(command),
+                          QMessageBox::Ok);
 }
 
 void Application::enforceMessages()
 {
-    // The file holds the API key: it goes where only this user can read it.
-    const QString productFolder = QDir::tempPath() + QStringLiteral("/Vellora");
+    // The file holds the API key and the endpoint: it goes where only this
+    // user can read it.
+    const QString productFolder = userFolderIn(QDir::tempPath(), QStringLiteral("Vellora"));
     const QString directory = productFolder + QLatin1Char('/') + Config::Instance()->getKeyHashed();
     const QString file = directory + QStringLiteral("/veclient_temp.cfg");
-    makePrivateDirectory(productFolder);
-    makePrivateDirectory(directory);
-    if (!isPrivateDirectory(productFolder) || !isPrivateDirectory(directory)
-        || !Config::Instance()->setParametersToFile(file, false)) {
+    for (const QString& folder : {productFolder, directory}) {
+        QString reason;
+        if (!makePrivateDirectoryChecked(folder, &reason)) {
+            Logging() << "Message run directory" << folder << "cannot be used:" << reason;
+            Logging() << "Failed to enforce message mode";
+            return;
+        }
+    }
+    if (!Config::Instance()->setMessageRunParametersToFile(file)) {
         Logging() << "Failed to enforce message mode";
         return;
     }
     Logging() << "Enforcing message mode";
-    QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
-    // The file cannot carry another endpoint than the built-in one; the
-    // message run must ask the same server as this run.
-    const QString host = Config::Instance()->getHost();
-    if (host != builtInEndpoint() && host != switchedToHttp(builtInEndpoint()))
-        arguments << QStringLiteral("-url") << host;
+    const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
         Logging() << "Failed to enforce message mode";
 }

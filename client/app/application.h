@@ -1,5 +1,6 @@
 #pragma once
 
+#include "multiappdialog.h"
 #include "singleappdialog.h"
 #include "usermessages.h"
 
@@ -71,6 +72,7 @@ private:
 
     UserMessages messageDialog;
     SingleAppDialog singleDialog;
+    MultiAppDialog multiDialog;
     SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     QSplashScreen splash;
     QPixmap splashPixmap;

@@ -3,17 +3,20 @@
 #include "commandline.h"
 #include "config.h"
 #include "copyutility.h"
+#include "display.h"
 #include "endpoint.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "parameterchecks.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "trustedfile.h"
 #include "usage.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 
@@ -29,6 +32,17 @@ bool findParameterFile(QString& fileName)
         fileName = QStringLiteral("veclient.bin");
         return true;
     }
+    return false;
+}
+
+// A parameter file may name a command to start: one that someone else may
+// have written is refused.
+bool isParameterFileTrusted(const QString& fileName)
+{
+    const QString reason = Vellora::untrustedFileReason(fileName);
+    if (reason.isEmpty())
+        return true;
+    std::fprintf(stderr, "ERROR: Refusing the parameter file %s: %s\n", qPrintable(fileName), qPrintable(reason));
     return false;
 }
 
@@ -75,7 +89,15 @@ int main(int argc, char* argv[])
     if (isCopyUtility(argc, argv))
         return runCopyUtility(argc, argv);
 
+    // Without a display the runs that show no window still work, on the
+    // offscreen platform; the others are ended below with a clear word.
+    const bool displayed = hasDisplay(QProcessEnvironment::systemEnvironment());
+    if (!displayed)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApplication(argc, argv);
+    // The programs this run starts pick their own platform.
+    if (!displayed)
+        qunsetenv("QT_QPA_PLATFORM");
     Vellora::Application application;
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
@@ -86,10 +108,13 @@ int main(int argc, char* argv[])
     QString parameterFile = parameterFileName(arguments);
     const bool generateConfig = arguments.contains(QStringLiteral("-genconfig"));
     if (!generateConfig) {
-        if (findParameterFile(parameterFile))
+        if (findParameterFile(parameterFile)) {
+            if (!isParameterFileTrusted(parameterFile))
+                return RunCode::kWrongParameter;
             config->getParametersFromFile(parameterFile);
-        else if (arguments.size() == 1)
+        } else if (arguments.size() == 1) {
             return printHelp();
+        }
     }
 
     const CommandLineWalk walk = walkCommandLine(arguments, *config);
@@ -109,6 +134,11 @@ int main(int argc, char* argv[])
         return code;
     if (!walk.relaunchedCopy)
         Vellora::Settings().setCurrentClientDir(QCoreApplication::applicationDirPath());
+
+    if (!displayed && showsWindow(mode, *config)) {
+        std::fprintf(stderr, "ERROR: This run shows a window, but there is no display (DISPLAY is not set)\n");
+        return application.returnANDlaunch(RunCode::kWrongParameter);
+    }
 
     const QString key = config->getKeyHashed();
     // A copy that cannot be made or started leaves the run where it is.

@@ -4,6 +4,8 @@
 #include "config.h"
 #include "downloader.h"
 #include "downloadsize.h"
+#include "installoutcome.h"
+#include "installwindow.h"
 #include "localfile.h"
 #include "logging.h"
 #include "runcodes.h"
@@ -25,15 +27,6 @@ using Vellora::checkConnected;
 
 namespace {
 
-int runCodeOfExit(int exitCode)
-{
-    if (exitCode == -1000)
-        return RunCode::kBadChecksum;
-    if (exitCode == -2000)
-        return RunCode::kBadSignature;
-    return RunCode::kFailed;
-}
-
 bool isSilent()
 {
     return Config::Instance()->isSilent();
@@ -48,18 +41,8 @@ SingleAppDialog::SingleAppDialog(QWidget* parent)
     ui->textProgress->hide();
     checkConnected(connect(ui->chkDetails, SIGNAL(stateChanged(int)), this, SLOT(onDetailsCheck())), "details");
     checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onCancel())), "cancel");
-    checkConnected(connect(&commander, SIGNAL(processError()), this, SLOT(processError())), "process error");
-    checkConnected(connect(&commander, SIGNAL(processOutput()), this, SLOT(processOutput())), "process output");
-    checkConnected(connect(&commander, SIGNAL(updateExit(int,QProcess::ExitStatus)), this,
-                           SLOT(updateExit(int,QProcess::ExitStatus))),
-                   "update exit");
     downloader = new Vellora::Downloader;
-    checkConnected(connect(downloader, SIGNAL(downloadProgress(qint64,qint64)), this,
-                           SLOT(downloadProgress(qint64,qint64))),
-                   "download progress");
-    checkConnected(connect(downloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)), this,
-                           SLOT(downloadDone(Vellora::Update,QNetworkReply::NetworkError,QString))),
-                   "download done");
+    InstallWindow::connectToWindow(this, &commander, downloader);
     checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
     checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onClose())), "close");
     ui->chkDetails->hide();
@@ -175,12 +158,7 @@ void SingleAppDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     }
     if (bytesTotal == -1)
         bytesTotal = sizeFromText(currentUpdate.getFileSize());
-    if (bytesTotal >= barTotal) {
-        barTotal = bytesTotal;
-        const BarPosition position = barPosition(bytesReceived, bytesTotal);
-        ui->progressBar->setRange(0, position.maximum);
-        ui->progressBar->setValue(position.value);
-    }
+    InstallWindow::showProgress(ui->progressBar, barTotal, bytesReceived, bytesTotal);
 }
 
 void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
@@ -240,16 +218,14 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
     const QString title = currentUpdate.getTitle();
     Vellora::Settings().setUpdate(currentUpdate, Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()),
                                   aExitCode);
+    resultCode = runCodeOfInstall(aExitCode, aExitStatus);
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
         Vellora::Logging() << title << "crashed!";
-        resultCode = RunCode::kCrashed;
     } else if (aExitCode != 0) {
         ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
         Vellora::Logging() << title << "update failed - ErrorCode " << aExitCode;
-        resultCode = runCodeOfExit(aExitCode);
     } else {
-        resultCode = RunCode::kSuccess;
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << "updated successfully!";
         if (currentUpdate.getTypeEnum() == 2) {

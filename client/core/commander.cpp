@@ -6,7 +6,9 @@
 #include "invocation.h"
 #include "localfile.h"
 #include "logging.h"
+#include "logredaction.h"
 #include "nultext.h"
+#include "packagefile.h"
 #include "placeholders.h"
 #include "placeholdervalues.h"
 #include "security.h"
@@ -30,6 +32,13 @@ constexpr int kCopyDone = 0;
 
 const char* const kElevationPrograms[] = {"/usr/bin/gksudo", "/usr/bin/kdesudo", "/usr/bin/pkexec"};
 
+// Every token is bracketed; the live values cost a settings read and child
+// processes.
+bool hasTokens(const QString& text)
+{
+    return text.contains(QLatin1Char('['));
+}
+
 QString firstElevationProgram()
 {
     for (const char* program : kElevationPrograms) {
@@ -40,6 +49,15 @@ QString firstElevationProgram()
 }
 
 }  // namespace
+
+// An install command as it runs, and as the log may show it.
+struct Commander::InstallCommand
+{
+    Invocation run;
+    Invocation shown;
+    QStringList paths;  // the command line's words, a copy's two paths
+    QStringList shownPaths;
+};
 
 Commander::Commander(QObject* parent) : QObject(parent), process(new QProcess(this))
 {
@@ -68,30 +86,35 @@ bool Commander::run(const Update& update)
     if (!isPackageTrusted(package))
         return false;
 
-    const QString command = resolve(update.getCommand());
-    const QStringList lineArguments =
-        update.getCommandLine().isEmpty() ? QStringList() : splitCommandLine(resolve(update.getCommandLine()));
+    const ResolvedText command = resolveForRunAndLog(update.getCommand());
+    const ResolvedText commandLine =
+        update.getCommandLine().isEmpty() ? ResolvedText() : resolveForRunAndLog(update.getCommandLine());
     emit progressText(tr("Installing update '%1'").arg(update.getTitle()));
 
-    const Invocation install = installInvocation(elevationProgram, command, lineArguments);
+    InstallCommand install;
+    install.paths = splitCommandLine(commandLine.value);
+    install.shownPaths = splitCommandLine(commandLine.shown);
+    install.run = installInvocation(elevationProgram, command.value, install.paths);
+    install.shown = installInvocation(elevationProgram, command.shown, install.shownPaths);
     if (copyCommand)
-        return runCopy(elevationProgram, install.arguments, lineArguments);
-    return start(install);
+        return runCopy(elevationProgram, install);
+    return start(install.run, install.shown);
 }
 
-// Emits the refusal itself; the package is gone by then, except when it was
-// only unreadable or nothing was given to check it against.
+// Emits the refusal itself; the package and its record are gone by then,
+// except when it was only unreadable.
 bool Commander::isPackageTrusted(const QString& package)
 {
     const QString checksum = update.getChecksum();
     const QString signature = update.getSignature();
     if (checksum.isEmpty() && signature.isEmpty()) {
         Logging() << "Update has neither checksum nor signature, not running it:" << update.getTitle();
+        discardPackage(package, update.getCode());
         emit updateExit(kPackageUnverified, QProcess::NormalExit);
         return false;
     }
     if (!checksum.isEmpty() && !Security::validateChecksum(package, checksum, update.getChecksumAlg())) {
-        QFile::remove(package);
+        discardPackage(package, update.getCode());
         emit updateExit(kPackageUnverified, QProcess::NormalExit);
         return false;
     }
@@ -100,21 +123,22 @@ bool Commander::isPackageTrusted(const QString& package)
     QFile file(package);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray contents = file.readAll();
+    const bool valid = Security::verfiySignature(file, signature.toLatin1(), Config::Instance()->getPublicKeyFile());
     file.close();
-    if (!Security::verfiySignature(contents, signature.toLatin1(), Config::Instance()->getPublicKeyFile())) {
-        QFile::remove(package);
+    if (!valid) {
+        discardPackage(package, update.getCode());
         emit updateExit(kSignatureInvalid, QProcess::NormalExit);
         return false;
     }
     return true;
 }
 
-bool Commander::runCopy(const QString& elevationProgram, const QStringList& arguments, const QStringList& paths)
+bool Commander::runCopy(const QString& elevationProgram, const InstallCommand& install)
 {
+    const QStringList& arguments = install.run.arguments;
     if (arguments.size() != 2) {
         Logging() << "Copy command needs two parameters for source and destination file. Forgot quotes?";
-        Logging() << "Parameters are: " << arguments.join(QLatin1Char(' '));
+        Logging() << "Parameters are: " << install.shown.arguments.join(QLatin1Char(' '));
         emit updateExit(kCopyNeedsTwoPaths, QProcess::NormalExit);
         return false;
     }
@@ -125,13 +149,15 @@ bool Commander::runCopy(const QString& elevationProgram, const QStringList& argu
     QString name = Config::Instance()->product().getName();
     if (name.isEmpty())
         name = update.getTitle();
-    return start(copyInvocation(elevationProgram, name, QCoreApplication::applicationFilePath(), paths));
+    const QString client = QCoreApplication::applicationFilePath();
+    return start(copyInvocation(elevationProgram, name, client, install.paths),
+                 copyInvocation(elevationProgram, name, client, install.shownPaths));
 }
 
-bool Commander::start(const Invocation& invocation)
+bool Commander::start(const Invocation& invocation, const Invocation& shown)
 {
-    Logging() << "command:" << invocation.program;
-    Logging() << "commandline (without quotes):" << invocation.arguments.join(QLatin1Char(' '));
+    Logging() << "command:" << shown.program;
+    Logging() << "commandline (without quotes):" << shown.arguments.join(QLatin1Char(' '));
     process->start(invocation.program, invocation.arguments);
     if (process->waitForStarted(kStartWaitMs))
         return true;
@@ -191,16 +217,22 @@ QString Commander::setCommandBasedOnOS() const
 
 QString Commander::resolve(const QString& text)
 {
+    return resolveForRunAndLog(text).value;
+}
+
+Commander::ResolvedText Commander::resolveForRunAndLog(const QString& text)
+{
     const QString resolved =
         Placeholders::replaceUpdateTokens(text, Placeholders::currentUpdateValues(update), &copyCommand);
-    return resolveGeneral(resolved);
+    if (!hasTokens(resolved))
+        return {resolved, urlsInTextForLog(resolved)};
+    const Placeholders::GeneralValues values = Placeholders::currentGeneralValues();
+    return {Placeholders::replaceGeneralTokens(resolved, values), Placeholders::showGeneralTokens(resolved, values)};
 }
 
 QString Commander::resolveGeneral(const QString& text)
 {
-    // Every token is bracketed; the live values cost a settings read and
-    // child processes.
-    if (!text.contains(QLatin1Char('[')))
+    if (!hasTokens(text))
         return text;
     return Placeholders::replaceGeneralTokens(text, Placeholders::currentGeneralValues());
 }

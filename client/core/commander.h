@@ -54,10 +54,21 @@ signals:
     void progressText(const QString& aStatusText);
 
 private:
+    struct InstallCommand;
+    // A text of the update resolved to run, and as the log may show it:
+    // values from the environment and settings files stay placeholders, URLs
+    // lose user info, password and query.
+    struct ResolvedText
+    {
+        QString value;
+        QString shown;
+    };
+
+    ResolvedText resolveForRunAndLog(const QString& text);
     bool lacksRights() const;
     bool isPackageTrusted(const QString& package);
-    bool runCopy(const QString& elevationProgram, const QStringList& arguments, const QStringList& paths);
-    bool start(const Invocation& invocation);
+    bool runCopy(const QString& elevationProgram, const InstallCommand& install);
+    bool start(const Invocation& invocation, const Invocation& shown);
 
     QProcess* process;
     Vellora::Update update;

@@ -29,6 +29,10 @@ public:
     // only a complete set carries. False, with the reason, when it cannot be
     // written; the old file then stays as it was.
     bool setParametersToFile(const QString& fileName, bool full, QString* error = nullptr) const;
+    // The short set and the endpoint, for the enforced message run: it must
+    // ask the same server, and a command line would show the endpoint's user
+    // name, password and query to every local user.
+    bool setMessageRunParametersToFile(const QString& fileName) const;
 
     void setKey(const QString& key) { m_key = key; }
     QString getKey() const { return m_key; }
@@ -125,7 +129,15 @@ public:
     void clearConfigurations() { m_configurations.clear(); }
 
 private:
-    bool writeParameters(const QString& fileName, QSettings::Format format, bool full, QString* error) const;
+    enum class EndpointKey
+    {
+        Omitted,
+        Written
+    };
+
+    bool replaceParameterFile(const QString& fileName, bool full, EndpointKey endpoint, QString* error) const;
+    bool writeParameters(const QString& fileName, QSettings::Format format, bool full, EndpointKey endpoint,
+                         QString* error) const;
 
     static Config* m_pInstance;
 

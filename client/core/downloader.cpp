@@ -1,6 +1,7 @@
 #include "downloader.h"
 
 #include "checkedconnect.h"
+#include "downloadsize.h"
 #include "localfile.h"
 #include "logging.h"
 #include "logredaction.h"
@@ -11,7 +12,6 @@
 #include "sslerrors.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QNetworkConfigurationManager>
 #include <QNetworkRequest>
 
@@ -23,6 +23,55 @@ constexpr qint64 kChunkSize = 1024 * 1024;
 // What a package reply may hold before we take it: while a chunk is forced to
 // disk the network waits, instead of the body piling up in memory.
 constexpr qint64 kReplyBufferSize = 4 * kChunkSize;
+// Far above any icon, image or page the client fetches by name.
+constexpr qint64 kMaxResourceBytes = 16 * kChunkSize;
+
+// A server that stops sending would otherwise hold a download open for ever.
+// Tests shorten the wait with VECLIENT_TEST_STALL_MS (test-only, read once).
+int stallTimeoutMs()
+{
+    static const int timeout = [] {
+        bool isSet = false;
+        const int testTimeout = qEnvironmentVariableIntValue("VECLIENT_TEST_STALL_MS", &isSet);
+        return isSet && testTimeout > 0 ? testTimeout : 60000;
+    }();
+    return timeout;
+}
+
+bool isFetchable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString unfetchableText(const QUrl& url)
+{
+    return QStringLiteral("Links of the scheme \"%1\" are not fetched").arg(url.scheme());
+}
+
+// Qt ends a transfer that stalls as if it had been canceled.
+QString stallFailure(const QNetworkReply* reply, bool canceled)
+{
+    if (reply->error() != QNetworkReply::OperationCanceledError || canceled)
+        return QString();
+    return QStringLiteral("Nothing received for %1 seconds").arg(stallTimeoutMs() / 1000.0);
+}
+
+QString tooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("The body is larger than %1 bytes").arg(maxBytes);
+}
+
+void logPackageFailure(const QUrl& url, const QString& why)
+{
+    Logging() << "Download of " << urlForLog(url) << " failed: " << why;
+}
+
+// Cache file names carry the query of their URL; the log does not.
+void logNamedFailure(const QString& name, const QString& why)
+{
+    Logging() << name.section(QLatin1Char('?'), 0, 0) << " failed: " << why;
+}
 
 // The user name and password of a link, decoded once more, as literal text.
 QUrl withUserInfoDecodedAgain(QUrl url)
@@ -74,24 +123,55 @@ Downloader::Downloader()
 
 Downloader::~Downloader() = default;
 
+// A recorded file is reused only while it is still our regular file that
+// matches the checksum; anything else under its name is downloaded over.
 bool Downloader::reuseCachedFile(const Update& update)
 {
     const QString cached = Settings().getCachedFile(update.getCode());
-    if (cached.isEmpty() || !QFile::exists(cached))
+    if (cached.isEmpty() || !isOwnRegularFile(cached))
         return false;
-    if (!update.getChecksum().isEmpty()
-        && !Security::validateChecksum(cached, update.getChecksum(), update.getChecksumAlg()))
-        QFile::remove(cached);
-    return QFile::exists(cached);
+    if (update.getChecksum().isEmpty()
+        || Security::validateChecksum(cached, update.getChecksum(), update.getChecksumAlg()))
+        return true;
+    discardPackage(cached, update.getCode());
+    return false;
+}
+
+QNetworkReply* Downloader::get(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(stallTimeoutMs());
+    return manager.get(request);
 }
 
 QNetworkReply* Downloader::doDownload(const QUrl& url, const Update& update)
+{
+    return startPackage(url, update, packageSizeBound(update.getFileSize()));
+}
+
+QNetworkReply* Downloader::doDownloadResource(const QUrl& url, const Update& update)
+{
+    if (!isFetchable(url)) {
+        failUnfetchable(url, update);
+        return nullptr;
+    }
+    return startPackage(url, update, kMaxResourceBytes);
+}
+
+void Downloader::failUnfetchable(const QUrl& url, const Update& update)
+{
+    logPackageFailure(url, unfetchableText(url));
+    if (downloads.empty())
+        emit done(update, QNetworkReply::ProtocolUnknownError, unfetchableText(url));
+}
+
+QNetworkReply* Downloader::startPackage(const QUrl& url, const Update& update, std::optional<qint64> maxBytes)
 {
     if (reuseCachedFile(update)) {
         emit done(update, QNetworkReply::NoError, QString());
         return nullptr;
     }
-    QNetworkReply* reply = manager.get(QNetworkRequest(withUserInfoDecodedAgain(url)));
+    QNetworkReply* reply = get(withUserInfoDecodedAgain(url));
     reply->setReadBufferSize(kReplyBufferSize);
     checkConnected(connect(reply, SIGNAL(downloadProgress(qint64,qint64)), this,
                            SIGNAL(downloadProgress(qint64,qint64))),
@@ -100,19 +180,28 @@ QNetworkReply* Downloader::doDownload(const QUrl& url, const Update& update)
     PackageDownload& download = downloads[reply];
     download.update = update;
     download.target = LocalFile::getDownloadLocation(url.toString(QUrl::FullyEncoded));
+    download.maxBytes = maxBytes;
     return reply;
 }
 
 void Downloader::doDownload(const QUrl& url, const QString& name)
 {
-    files.insert(manager.get(QNetworkRequest(url)), name);
+    if (!isFetchable(url)) {
+        logNamedFailure(name, unfetchableText(url));
+        return;
+    }
+    QNetworkReply* reply = get(url);
+    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(namedDataArrived())), "Downloader named readyRead");
+    files.insert(reply, {name, QString()});
 }
 
 void Downloader::cancel()
 {
     QList<QNetworkReply*> running;
-    for (const auto& entry : downloads)
+    for (auto& entry : downloads) {
+        entry.second.canceled = true;
         running << entry.first;
+    }
     for (QNetworkReply* reply : running)
         reply->abort();
 }
@@ -128,7 +217,24 @@ void Downloader::packageDataArrived()
     const auto entry = downloads.find(reply);
     if (entry == downloads.end())
         return;
-    saveChunk(entry->second, reply);
+    PackageDownload& download = entry->second;
+    download.received += reply->bytesAvailable();
+    if (!download.maxBytes || download.received <= *download.maxBytes) {
+        saveChunk(download, reply);
+        return;
+    }
+    download.failure = tooLargeText(*download.maxBytes);
+    logPackageFailure(reply->url(), download.failure);
+    reply->abort();  // ends in downloadFinished, which drops the download
+}
+
+void Downloader::namedDataArrived()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!files.contains(reply) || reply->bytesAvailable() <= kMaxResourceBytes)
+        return;
+    files[reply].failure = tooLargeText(kMaxResourceBytes);
+    reply->abort();  // ends in downloadFileFinished
 }
 
 // Takes what the reply holds now; false once the body cannot be kept.
@@ -173,7 +279,6 @@ bool Downloader::saveToDisk(PackageDownload& download, QNetworkReply* reply)
         Logging() << "File operation failed for " << download.target << ": " << download.failure;
         return false;
     }
-    Settings().setCachedFile(download.update.getCode(), download.target);
     return true;
 }
 
@@ -184,17 +289,25 @@ void Downloader::downloadFinished(QNetworkReply* reply)
         return;
     PackageDownload download = std::move(entry->second);
     downloads.erase(entry);
+    if (download.failure.isEmpty()) {
+        download.failure = stallFailure(reply, download.canceled);
+        if (!download.failure.isEmpty())
+            logPackageFailure(reply->url(), download.failure);
+    }
 
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
     int status = 0;
-    if (error != QNetworkReply::NoError) {
-        Logging() << "Download of " << urlForLog(reply->url()) << " failed: " << errorForLog(reply);
+    if (!download.failure.isEmpty()) {  // ended early, and logged
+        error = QNetworkReply::UnknownContentError;
+        errorText = download.failure;
+    } else if (error != QNetworkReply::NoError) {
+        logPackageFailure(reply->url(), errorForLog(reply));
         errorText = errorForLog(reply);
     } else if (!hasSuccessStatus(reply, &status)) {
         error = QNetworkReply::UnknownContentError;
         errorText = QStringLiteral("The server replied with HTTP status %1").arg(status);
-        Logging() << "Download of " << urlForLog(reply->url()) << " failed: " << errorText;
+        logPackageFailure(reply->url(), errorText);
     } else if (!saveToDisk(download, reply)) {
         error = QNetworkReply::UnknownContentError;
         errorText = download.failure;
@@ -202,8 +315,10 @@ void Downloader::downloadFinished(QNetworkReply* reply)
                && !Security::validateChecksum(download.target, download.update.getChecksum(),
                                               download.update.getChecksumAlg())) {
         errorText = tr("Invalid checksum. Try again later, or check your internet connection.");
-        QFile::remove(download.target);
+        discardPackage(download.target, download.update.getCode());
         error = QNetworkReply::UnknownContentError;
+    } else {
+        Settings().setCachedFile(download.update.getCode(), download.target);
     }
     if (error != QNetworkReply::NoError && download.file)
         download.file->discard();
@@ -217,11 +332,15 @@ void Downloader::downloadFileFinished(QNetworkReply* reply)
 {
     if (!files.contains(reply))
         return;
-    const QString name = files.take(reply);
-    if (reply->error() != QNetworkReply::NoError)
-        Logging() << name.section(QLatin1Char('?'), 0, 0) << " failed: " << errorForLog(reply);
+    NamedDownload download = files.take(reply);
+    if (download.failure.isEmpty())
+        download.failure = stallFailure(reply, false);
+    if (!download.failure.isEmpty())
+        logNamedFailure(download.name, download.failure);
+    else if (reply->error() != QNetworkReply::NoError)
+        logNamedFailure(download.name, errorForLog(reply));
     else
-        emit done(reply->readAll(), name);
+        emit done(reply->readAll(), download.name);
     reply->deleteLater();
 }
 

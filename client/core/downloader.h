@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace Vellora {
 
@@ -30,8 +31,14 @@ public:
     ~Downloader() override;
 
     // Starts a package download; null when a cached file is used, which is
-    // reported through done() before the call returns.
+    // reported through done() before the call returns. A body more than
+    // twice what the update's size text allows fails the download.
     QNetworkReply* doDownload(const QUrl& url, const Vellora::Update& update);
+    // The same for a small resource kept like a package (the product icon):
+    // bounded like a named download; a link other than http or https fails
+    // at once (null, done() before the call returns).
+    QNetworkReply* doDownloadResource(const QUrl& url, const Vellora::Update& update);
+    // Starts a named download: http and https only, of a bounded size.
     void doDownload(const QUrl& url, const QString& name);
     // Aborts every package download; named downloads go on.
     void cancel();
@@ -55,6 +62,7 @@ public slots:
 
 private slots:
     void packageDataArrived();
+    void namedDataArrived();
 
 private:
     // A package's body, written as it arrives.
@@ -62,17 +70,29 @@ private:
     {
         Update update;
         QString target;
+        std::optional<qint64> maxBytes;
+        qint64 received = 0;
         std::unique_ptr<PackageFile> file;  // opened with the first byte of a 2xx body
         QString failure;                   // why the body could not be kept
+        bool canceled = false;             // by cancel(), not by the stall bound
+    };
+    // A named body, kept by the reply until it ends.
+    struct NamedDownload
+    {
+        QString name;
+        QString failure;  // why it was ended early
     };
 
+    QNetworkReply* get(const QUrl& url);
+    QNetworkReply* startPackage(const QUrl& url, const Update& update, std::optional<qint64> maxBytes);
+    void failUnfetchable(const QUrl& url, const Update& update);
     bool reuseCachedFile(const Update& update);
     bool saveChunk(PackageDownload& download, QNetworkReply* reply);
     bool saveToDisk(PackageDownload& download, QNetworkReply* reply);
 
     QNetworkAccessManager manager;
     std::map<QNetworkReply*, PackageDownload> downloads;
-    QMap<QNetworkReply*, QString> files;
+    QMap<QNetworkReply*, NamedDownload> files;
 };
 
 }  // namespace Vellora

@@ -13,8 +13,7 @@ namespace Vellora {
 
 QString LocalFile::getDownloadPath()
 {
-    const QString productFolder = Settings().getDownloadPath() + QDir::separator() + QStringLiteral("Vellora");
-    makePrivateDirectory(productFolder);
+    const QString productFolder = userFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"));
     const QString accountFolder = productFolder + QDir::separator() + Config::Instance()->getKeyHashed();
     makePrivateDirectory(accountFolder);
     return QDir::toNativeSeparators(accountFolder);
@@ -26,7 +25,7 @@ bool LocalFile::isDownloadPathPrivate(QString* reason)
     const QString productFolder = QFileInfo(directory).path();
     for (const QString& path : {productFolder, directory}) {
         QString why;
-        if (!isPrivateDirectory(path, &why)) {
+        if (!makePrivateDirectoryChecked(path, &why)) {
             if (reason)
                 *reason = path + QStringLiteral(": ") + why;
             return false;

@@ -5,7 +5,9 @@
 namespace Vellora {
 
 // Where the client keeps what it fetches for one account:
-// <download path>/Vellora/<hashed API key>/. Worked out afresh on every call.
+// <download path>/Vellora/<hashed API key>/, or Vellora-<uid> in place of
+// Vellora when another user made that shared folder first. Worked out afresh
+// on every call.
 class LocalFile
 {
 public:

@@ -1,13 +1,32 @@
 #include "logging.h"
 
 #include "config.h"
+#include "logredaction.h"
 
 #include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Vellora {
+namespace {
+
+// The log repeats paths, server texts and commands: a new one is the user's alone.
+bool openForAppending(QFile& file, const QString& fileName)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    if (file.open(descriptor, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(descriptor);
+    return false;
+}
+
+}  // namespace
 
 Logging::Logging()
 {
@@ -16,14 +35,10 @@ Logging::Logging()
         return;
 
     const QString fileName = config->getLoggingFile();
-    bool opened = false;
-    if (fileName == QLatin1String("-")) {
-        m_file = std::make_unique<QFile>();
-        opened = m_file->open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-    } else {
-        m_file = std::make_unique<QFile>(fileName);
-        opened = m_file->open(QIODevice::WriteOnly | QIODevice::Append);
-    }
+    m_file = std::make_unique<QFile>();
+    const bool opened = fileName == QLatin1String("-")
+                            ? m_file->open(stdout, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)
+                            : openForAppending(*m_file, fileName);
     // An unwritable log loses this line only; the run goes on.
     if (!opened)
         return;
@@ -45,7 +60,7 @@ Logging::~Logging()
 Logging& Logging::operator<<(const QString& text)
 {
     if (m_stream)
-        *m_stream << text << ' ';
+        *m_stream << escapeControlCharacters(text) << ' ';
     return *this;
 }
 

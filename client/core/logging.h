@@ -12,7 +12,8 @@ namespace Vellora {
 // One log line per statement: Logging() << "text" << 7; writes "LOG: text 7 \n"
 // to the run's log file, or nothing when logging is off. Each line opens,
 // appends to and closes the file, so concurrent writers interleave only
-// between lines.
+// between lines. Control characters in a text item are written escaped, so an
+// item can never end the line or start another; a new log file is made 0600.
 class Logging
 {
 public:

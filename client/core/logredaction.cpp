@@ -1,6 +1,39 @@
 #include "logredaction.h"
 
+#include "textmatches.h"
+
 namespace Vellora {
+namespace {
+
+bool breaksLogLines(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString escaped(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\r':
+        return QStringLiteral("\\r");
+    case '\t':
+        return QStringLiteral("\\t");
+    default:
+        if (c.unicode() <= 0xff)
+            return QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+}
+
+}  // namespace
 
 QString urlForLog(const QUrl& url)
 {
@@ -19,6 +52,25 @@ QString errorTextForLog(QString errorText, const QUrl& url, const QString& clean
             errorText.replace(rendering, cleanUrl);
     }
     return errorText;
+}
+
+QString urlsInTextForLog(const QString& text)
+{
+    static const QRegularExpression url(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"']+"));
+    return replaceEachMatch(text, url, [](const QString& found) {
+        const QUrl parsed(found, QUrl::TolerantMode);
+        // What cannot be read as a URL keeps only its scheme.
+        return parsed.isValid() ? urlForLog(parsed) : found.section(QLatin1Char(':'), 0, 0) + QStringLiteral("://");
+    });
+}
+
+QString escapeControlCharacters(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text)
+        result += breaksLogLines(c) ? escaped(c) : QString(c);
+    return result;
 }
 
 }  // namespace Vellora

@@ -1,33 +1,21 @@
 #include "osdetection.h"
 
+#include "capturedoutput.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QTextStream>
 
+#include <optional>
+
 namespace Vellora {
 namespace {
 
-struct ProgramOutput
+// What uname printed; nothing when it could not start or did not end with 0.
+std::optional<QByteArray> runUname(const SystemSources& sources, const QString& argument)
 {
-    bool succeeded = false;  // started, ended normally, exit code 0
-    QByteArray standardOutput;
-};
-
-// Runs the program to its end, with no time limit.
-ProgramOutput runProgram(const SystemSources& sources, const QString& argument)
-{
-    QProcess process;
-    process.setProcessEnvironment(sources.environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(sources.unameProgram, {argument});
-    ProgramOutput output;
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1))
-        return output;
-    output.succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    output.standardOutput = process.readAllStandardOutput();
-    return output;
+    return runCapturingOutput(sources.unameProgram, {argument}, sources.environment);
 }
 
 // The value of the first line of the file that holds key anywhere and an "=":
@@ -60,10 +48,10 @@ QString desktopSession(const QProcessEnvironment& environment)
 QString kernelDescription(const SystemSources& sources)
 {
     const QString desktop = desktopSession(sources.environment);
-    const ProgramOutput release = runProgram(sources, QStringLiteral("-r"));
-    if (!release.succeeded)
+    const std::optional<QByteArray> release = runUname(sources, QStringLiteral("-r"));
+    if (!release)
         return QStringLiteral("Linux (%1)").arg(desktop);
-    const QStringList pieces = QString::fromLocal8Bit(release.standardOutput).split(QLatin1Char('.'));
+    const QStringList pieces = QString::fromLocal8Bit(*release).split(QLatin1Char('.'));
     QString version = pieces.first();
     if (pieces.size() > 1)
         version += QLatin1Char('.') + pieces.at(1);
@@ -90,11 +78,11 @@ QString OSDetection::getLinuxVersion(const SystemSources& sources)
 
 QString OSDetection::getArch(const SystemSources& sources)
 {
-    const ProgramOutput machine = runProgram(sources, QStringLiteral("-m"));
-    if (!machine.succeeded)
+    const std::optional<QByteArray> machine = runUname(sources, QStringLiteral("-m"));
+    if (!machine)
         return QStringLiteral("unknown");
     // Up to the first NUL byte, as a C string would end.
-    return QString::fromLocal8Bit(machine.standardOutput.constData());
+    return QString::fromLocal8Bit(machine->constData());
 }
 
 QString OSDetection::getWindowsVersion()

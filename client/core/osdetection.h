@@ -12,7 +12,7 @@ struct SystemSources
     QString lsbReleaseFile = QStringLiteral("/etc/lsb-release");
     QString osReleaseFile = QStringLiteral("/etc/os-release");
     QString macVersionFile = QStringLiteral("/System/Library/CoreServices/SystemVersion.plist");
-    QString unameProgram = QStringLiteral("uname");  // found through the search path
+    QString unameProgram = QStringLiteral("uname");  // found through the search path, once per process
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 

@@ -88,6 +88,16 @@ void Config::getParametersFromFile(const QString& fileName)
 
 bool Config::setParametersToFile(const QString& fileName, bool full, QString* error) const
 {
+    return replaceParameterFile(fileName, full, EndpointKey::Omitted, error);
+}
+
+bool Config::setMessageRunParametersToFile(const QString& fileName) const
+{
+    return replaceParameterFile(fileName, false, EndpointKey::Written, nullptr);
+}
+
+bool Config::replaceParameterFile(const QString& fileName, bool full, EndpointKey endpoint, QString* error) const
+{
     // Written beside the file and renamed over it only when complete, so a
     // failed write keeps the old file, and the old file is never read.
     QTemporaryFile newFile(fileName + QStringLiteral(".XXXXXX"));
@@ -97,7 +107,7 @@ bool Config::setParametersToFile(const QString& fileName, bool full, QString* er
         return false;
     }
     newFile.close();
-    if (!writeParameters(newFile.fileName(), formatFor(fileName), full, error))
+    if (!writeParameters(newFile.fileName(), formatFor(fileName), full, endpoint, error))
         return false;
     if (std::rename(QFile::encodeName(newFile.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0) {
         if (error)
@@ -108,7 +118,8 @@ bool Config::setParametersToFile(const QString& fileName, bool full, QString* er
     return true;
 }
 
-bool Config::writeParameters(const QString& fileName, QSettings::Format format, bool full, QString* error) const
+bool Config::writeParameters(const QString& fileName, QSettings::Format format, bool full, EndpointKey endpoint,
+                             QString* error) const
 {
     QSettings settings(fileName, format);
     auto writeText = [&](const char* key, const QString& value, bool when) {
@@ -121,6 +132,8 @@ bool Config::writeParameters(const QString& fileName, QSettings::Format format, 
     };
 
     settings.setValue(QStringLiteral("key"), m_key);
+    if (endpoint == EndpointKey::Written)
+        settings.setValue(QStringLiteral("url"), m_host);
     writeText("test_key", m_testKey, true);
     writeText("product_code", m_productCode, true);
     writeText("version", m_version, true);
@@ -128,8 +141,8 @@ bool Config::writeParameters(const QString& fileName, QSettings::Format format, 
     writeText("custom", m_customRequestValue, true);
     writeText("exec_command", m_exec, full);
     writeText("identifier", m_identifier, true);
-    // The file never holds the endpoint, so only a switch of the built-in one
-    // can be carried; any other endpoint would come back as the built-in one.
+    // Without the endpoint only a switch of the built-in one can be carried;
+    // any other endpoint would come back as the built-in one.
     writeFlag("http", m_host != builtInEndpoint() && m_host == switchedToHttp(builtInEndpoint()));
     if (!m_autoProxy)
         settings.setValue(QStringLiteral("noproxy"), QStringLiteral("false"));

@@ -1,6 +1,11 @@
 #include "placeholders.h"
 
+#include "logredaction.h"
+#include "textmatches.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace Vellora::Placeholders {
 namespace {
@@ -10,6 +15,8 @@ namespace {
 constexpr int kMaxSettingsExpansions = 100;
 
 const QChar kQuote = QLatin1Char('"');
+const QString kSettingsOpening = QStringLiteral("[@");
+const QString kIniSettingsOpening = QStringLiteral("[INI@");
 
 // One row of the token table: every occurrence of the token becomes the value.
 struct TokenRow
@@ -67,6 +74,41 @@ QString replaceEnvironmentTokens(QString text, const QStringList& environment)
     return text;
 }
 
+// The rows of the client's own values, in table order.
+QString replaceClientTokens(QString text, const GeneralValues& values)
+{
+    const TokenRow rows[] = {
+        {"[VE_SEP]", QStringLiteral("/")},
+        {"[VE_DOWNLOAD_PATH]", values.downloadPath},
+        {"[VE_CLIENT_PATH]", values.clientPath},
+        {"[VE_WORK_PATH]", values.workPath},
+        {"[VE_VERSION]", values.version},
+        {"[VE_LANG]", values.language},
+        {"[VE_OS]", values.os},
+        {"[VE_ARCH]", values.arch},
+        {"[VE_CUSTOM]", values.custom},
+    };
+    return replaceRows(text, rows);
+}
+
+// What is left of any bracketed run after the tokens: it goes.
+const QRegularExpression& bracketedRun()
+{
+    static const QRegularExpression run(QStringLiteral("\\[[^]]*\\]"));
+    return run;
+}
+
+// A token whose value comes from the environment or a settings file.
+bool isSecretToken(const QString& token, const QStringList& environment)
+{
+    if (token.startsWith(kSettingsOpening) || token.startsWith(kIniSettingsOpening))
+        return true;
+    const QString name = token.mid(1, token.size() - 2);
+    return std::any_of(environment.cbegin(), environment.cend(), [&name](const QString& entry) {
+        return entry.startsWith(name) && entry.size() > name.size() && entry.at(name.size()) == QLatin1Char('=');
+    });
+}
+
 QStringList splitAtBlanks(const QString& text)
 {
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -96,24 +138,20 @@ QString replaceUpdateTokens(QString text, const UpdateValues& values, bool* copy
 
 QString replaceGeneralTokens(QString text, const GeneralValues& values)
 {
-    const TokenRow rows[] = {
-        {"[VE_SEP]", QStringLiteral("/")},
-        {"[VE_DOWNLOAD_PATH]", values.downloadPath},
-        {"[VE_CLIENT_PATH]", values.clientPath},
-        {"[VE_WORK_PATH]", values.workPath},
-        {"[VE_VERSION]", values.version},
-        {"[VE_LANG]", values.language},
-        {"[VE_OS]", values.os},
-        {"[VE_ARCH]", values.arch},
-        {"[VE_CUSTOM]", values.custom},
-    };
-    text = replaceRows(text, rows);
+    text = replaceClientTokens(text, values);
     text = replaceEnvironmentTokens(text, values.environment);
-    text = replaceSettingsTokens(text, QStringLiteral("[@"), QSettings::NativeFormat, values.readSetting);
-    text = replaceSettingsTokens(text, QStringLiteral("[INI@"), QSettings::IniFormat, values.readSetting);
-    static const QRegularExpression bracketedRun(QStringLiteral("\\[[^]]*\\]"));
-    text.remove(bracketedRun);
-    return text;
+    text = replaceSettingsTokens(text, kSettingsOpening, QSettings::NativeFormat, values.readSetting);
+    text = replaceSettingsTokens(text, kIniSettingsOpening, QSettings::IniFormat, values.readSetting);
+    return text.remove(bracketedRun());
+}
+
+QString showGeneralTokens(QString text, const GeneralValues& values)
+{
+    text = replaceClientTokens(text, values);
+    text = replaceEachMatch(text, bracketedRun(), [&values](const QString& run) {
+        return isSecretToken(run, values.environment) ? run : QString();
+    });
+    return urlsInTextForLog(text);
 }
 
 QStringList splitCommandLine(const QString& text)

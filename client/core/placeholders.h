@@ -52,6 +52,11 @@ QString replaceUpdateTokens(QString text, const UpdateValues& values, bool* copy
 // every bracketed run that is left goes.
 QString replaceGeneralTokens(QString text, const GeneralValues& values);
 
+// The same text as the log may show it: environment and settings-file
+// tokens stay as written, since their values may be secrets, and URLs lose
+// user info, password and query. Nothing is read from settings files.
+QString showGeneralTokens(QString text, const GeneralValues& values);
+
 // Arguments of a resolved command line: blanks separate, a pair of double
 // quotes keeps one argument whole; there is no escape character.
 QStringList splitCommandLine(const QString& text);

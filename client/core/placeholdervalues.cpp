@@ -4,18 +4,29 @@
 #include "config.h"
 #include "localfile.h"
 #include "osdetection.h"
+#include "regularfile.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTemporaryFile>
 
 namespace Vellora::Placeholders {
 namespace {
 
+// Far above any settings file an install command may name.
+constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
+
+// The file is named by the server: only a small regular file is read, and
+// the settings library is given a private copy of it, never the name.
 QString readSettingsFile(const QString& file, const QString& key, QSettings::Format format)
 {
-    return QSettings(file, format).value(key).toString();
+    const std::optional<QByteArray> contents = readSmallRegularFile(file, kMaxSettingsFileSize);
+    QTemporaryFile copy;
+    if (!contents || !copy.open() || copy.write(*contents) != contents->size() || !copy.flush())
+        return QString();
+    return QSettings(copy.fileName(), format).value(key).toString();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "security.h"
 
+#include "logging.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The key resource lives in a static library; registering it by hand keeps the
 // linker from dropping it. Qt's macro must stand outside any namespace.
@@ -22,7 +25,9 @@ static bool registerSignatureResource()
 namespace Vellora {
 namespace {
 
-constexpr qint64 kReadChunkSize = 8192;
+// Large enough that the cost of each read vanishes beside the digest's, small
+// enough to stay in the CPU's cache and keep memory flat for any file size.
+constexpr qint64 kReadBlockSize = 256 * 1024;
 // Far above any PEM public key; a key file beyond it is not one.
 constexpr qint64 kMaxPublicKeySize = 64 * 1024;
 const char kCompiledInPublicKey[] = ":/signature/public.key";
@@ -47,22 +52,19 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, OpenSslRelease<EVP_MD_CTX, EVP
 using KeyObject = std::unique_ptr<EVP_PKEY, OpenSslRelease<EVP_PKEY, EVP_PKEY_free>>;
 using MemoryBio = std::unique_ptr<BIO, OpenSslRelease<BIO, BIO_free_all>>;
 
-// Hands the file's bytes to consume in pieces of at most kReadChunkSize bytes.
-// False when the file cannot be opened, a read fails or consume refuses.
-bool readInChunks(const QString& fileName, const std::function<bool(const char*, qint64)>& consume)
+// EVP_DigestUpdate or EVP_DigestVerifyUpdate.
+using DigestUpdate = int (*)(EVP_MD_CTX*, const void*, size_t);
+
+// Feeds the rest of the open file to the context in blocks of at most
+// kReadBlockSize bytes. False when a read or an update fails.
+bool feedFile(QFile& file, EVP_MD_CTX* context, DigestUpdate update)
 {
-    // An empty name names no file; asking QFile would only add a warning.
-    if (fileName.isEmpty())
-        return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    char buffer[kReadChunkSize];
+    std::vector<char> buffer(kReadBlockSize);
     for (;;) {
-        const qint64 count = file.read(buffer, kReadChunkSize);
+        const qint64 count = file.read(buffer.data(), kReadBlockSize);
         if (count == 0)
             return true;
-        if (count < 0 || !consume(buffer, count))
+        if (count < 0 || update(context, buffer.data(), static_cast<size_t>(count)) != 1)
             return false;
     }
 }
@@ -94,6 +96,14 @@ bool sameChecksum(const QString& computed, const QString& expected)
     return computed.toLower() == expected.toLower();
 }
 
+// A key file that cannot be used fails every check; the callers only log
+// that the check failed, so the file's own trouble is named here.
+QByteArray unusableKeyFile(const QString& publicKeyFile, const QString& reason)
+{
+    Logging() << "ERROR: Public key file" << publicKeyFile << "cannot be used:" << reason;
+    return QByteArray();
+}
+
 // The PEM text of the key: the named file, else the compiled-in key.
 // Empty when it cannot be read.
 QByteArray readPublicKey(const QString& publicKeyFile)
@@ -102,9 +112,11 @@ QByteArray readPublicKey(const QString& publicKeyFile)
     Q_UNUSED(resourceRegistered);
     QFile source(publicKeyFile.isEmpty() ? QString::fromLatin1(kCompiledInPublicKey) : publicKeyFile);
     if (!source.open(QIODevice::ReadOnly))
-        return QByteArray();
+        return unusableKeyFile(source.fileName(), source.errorString());
     const QByteArray pem = source.read(kMaxPublicKeySize + 1);
-    return pem.size() > kMaxPublicKeySize ? QByteArray() : pem;
+    if (pem.size() > kMaxPublicKeySize)
+        return unusableKeyFile(source.fileName(), QStringLiteral("larger than any public key"));
+    return pem;
 }
 
 // A public key never asks for a pass phrase; refusing one keeps OpenSSL from
@@ -124,20 +136,41 @@ KeyObject parsePublicKey(const QByteArray& pem)
     return KeyObject(PEM_read_bio_PUBKEY(bio.get(), nullptr, refusePassPhrase, nullptr));
 }
 
+// Checks the signature over whatever feed hands the started verification.
+bool verifySignatureOver(const QByteArray& signature, const QString& publicKeyFile,
+                         const std::function<bool(EVP_MD_CTX*)>& feed)
+{
+    ClearOpenSslErrorsOnExit clearErrors;
+    // fromHex skips non-digits and reads an odd count as if a 0 led.
+    const QByteArray signatureBytes = QByteArray::fromHex(signature);
+    // The digest follows from the key source: SHA-1 for the compiled-in key.
+    const EVP_MD* digest = publicKeyFile.isEmpty() ? EVP_sha1() : EVP_sha512();
+
+    const KeyObject key = parsePublicKey(readPublicKey(publicKeyFile));
+    DigestContext context(EVP_MD_CTX_new());
+    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.get()) != 1)
+        return false;
+    if (!feed(context.get()))
+        return false;
+    return EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
+                                 static_cast<size_t>(signatureBytes.size())) == 1;
+}
+
 }  // namespace
 
 QString Security::generateChecksum(const QString& file, const QString& algorithm)
 {
     ClearOpenSslErrorsOnExit clearErrors;
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), digestNamed(algorithm), nullptr) != 1)
+    // An empty name names no file; asking QFile would only add a warning.
+    // Unbuffered: each block goes straight from the kernel to the digest.
+    QFile source(file);
+    if (file.isEmpty() || !source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
-    const bool read = readInChunks(file, [&context](const char* bytes, qint64 count) {
-        return EVP_DigestUpdate(context.get(), bytes, static_cast<size_t>(count)) == 1;
-    });
+    DigestContext context(EVP_MD_CTX_new());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!read || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (!context || EVP_DigestInit_ex(context.get(), digestNamed(algorithm), nullptr) != 1
+        || !feedFile(source, context.get(), EVP_DigestUpdate) || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
         return QString();
     return lowerHex(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)));
 }
@@ -149,12 +182,8 @@ bool Security::validateChecksum(const QString& file, const QString& checksum, co
 
 QString Security::generateChecksum(const QString& file)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    const bool read = readInChunks(file, [&hash](const char* bytes, qint64 count) {
-        hash.addData(bytes, static_cast<int>(count));
-        return true;
-    });
-    return read ? lowerHex(hash.result()) : QString();
+    // Through OpenSSL, which uses the CPU's SHA instructions where it has them.
+    return generateChecksum(file, QStringLiteral("sha1"));
 }
 
 bool Security::validateChecksum(const QString& file, const QString& checksum)
@@ -174,20 +203,16 @@ bool Security::validateChecksumData(const QByteArray& data, const QString& check
 
 bool Security::verfiySignature(const QByteArray& data, const QByteArray& signature, const QString& publicKeyFile)
 {
-    ClearOpenSslErrorsOnExit clearErrors;
-    // fromHex skips non-digits and reads an odd count as if a 0 led.
-    const QByteArray signatureBytes = QByteArray::fromHex(signature);
-    // The digest follows from the key source: SHA-1 for the compiled-in key.
-    const EVP_MD* digest = publicKeyFile.isEmpty() ? EVP_sha1() : EVP_sha512();
+    return verifySignatureOver(signature, publicKeyFile, [&data](EVP_MD_CTX* context) {
+        return EVP_DigestVerifyUpdate(context, data.constData(), static_cast<size_t>(data.size())) == 1;
+    });
+}
 
-    const KeyObject key = parsePublicKey(readPublicKey(publicKeyFile));
-    DigestContext context(EVP_MD_CTX_new());
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.get()) != 1)
-        return false;
-    if (EVP_DigestVerifyUpdate(context.get(), data.constData(), static_cast<size_t>(data.size())) != 1)
-        return false;
-    return EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
-                                 static_cast<size_t>(signatureBytes.size())) == 1;
+bool Security::verfiySignature(QFile& data, const QByteArray& signature, const QString& publicKeyFile)
+{
+    return verifySignatureOver(signature, publicKeyFile, [&data](EVP_MD_CTX* context) {
+        return feedFile(data, context, EVP_DigestVerifyUpdate);
+    });
 }
 
 }  // namespace Vellora

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace Vellora {
 
 // Checksums as lower-case hexadecimal text and RSA signature checks; no state.
@@ -28,6 +30,8 @@ public:
     // An empty publicKeyFile selects the compiled-in key and a SHA-1 signature,
     // a named PEM key file a SHA-512 signature.
     static bool verfiySignature(const QByteArray& data, const QByteArray& signature, const QString& publicKeyFile);
+    // The same over the rest of an open file, read in blocks.
+    static bool verfiySignature(QFile& data, const QByteArray& signature, const QString& publicKeyFile);
 };
 
 }  // namespace Vellora

@@ -187,6 +187,11 @@ QString Settings::getCachedFile(const QString& code)
     return value(updateGroup + code + QStringLiteral("/File")).toString();
 }
 
+void Settings::removeCachedFile(const QString& code)
+{
+    remove(updateGroup + code + QStringLiteral("/File"));
+}
+
 void Settings::setCurrentClientDir(const QString& dir)
 {
     setValue(clientPathKey + Config::Instance()->getKeyHashed(), dir);

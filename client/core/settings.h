@@ -56,6 +56,7 @@ public:
 
     void setCachedFile(const QString& code, const QString& file);
     QString getCachedFile(const QString& code);
+    void removeCachedFile(const QString& code);
 
     void setCurrentClientDir(const QString& dir);
     QString getCurrentClientDir();

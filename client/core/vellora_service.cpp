@@ -25,6 +25,18 @@ namespace Vellora {
 
 namespace {
 
+// Far above real replies: one with 10,000 updates is some 15 MB, a signature
+// by a 16384-bit key 4 KiB of hex. Past them a reply is dropped unread.
+constexpr qint64 kMaxReplyBytes = 64 * 1024 * 1024;
+constexpr int kMaxVouchingHeaderBytes = 16 * 1024;
+
+bool isOversized(const QNetworkReply* reply)
+{
+    return reply->bytesAvailable() > kMaxReplyBytes
+           || reply->rawHeader("Vellora-signature").size() > kMaxVouchingHeaderBytes
+           || reply->rawHeader("Vellora-checksum").size() > kMaxVouchingHeaderBytes;
+}
+
 QString userAgent()
 {
     return QStringLiteral("Vellora Client %1.%2.%3 (%4)")
@@ -125,8 +137,22 @@ bool Service::checkForUpdates(Config* config)
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
     request.setRawHeader("User-Agent", userAgent().toLatin1());
-    replies.insert(manager->get(request), config);
+    QNetworkReply* reply = manager->get(request);
+    // Judged as its headers and its body arrive, not once it has ended.
+    checkConnected(connect(reply, SIGNAL(metaDataChanged()), this, SLOT(replyGrew())), "Service metaDataChanged");
+    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(replyGrew())), "Service readyRead");
+    replies.insert(reply, config);
     return true;
+}
+
+void Service::replyGrew()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!replies.contains(reply) || !isOversized(reply))
+        return;
+    replies.remove(reply);  // its abort then finds nobody to tell
+    reply->abort();
+    QCoreApplication::exit(RunCode::kUntrustedData);
 }
 
 void Service::requestReceived(QNetworkReply* reply)
@@ -200,7 +226,7 @@ void Service::fetchIcon(const Product& product)
     }
     Update icon;
     icon.setCode(product.getCode());
-    iconDownloader->doDownload(QUrl(product.getIconUrl()), icon);
+    iconDownloader->doDownloadResource(QUrl(product.getIconUrl()), icon);
 }
 
 void Service::iconDownloadsEnded()

@@ -50,6 +50,8 @@ public slots:
 
 private slots:
     void iconDownloadsEnded();
+    // Drops a reply that outgrows the bounds of a reply as an untrusted one.
+    void replyGrew();
 
 private:
     // Reads a vouched-for reply into its configuration; false when the run ends.

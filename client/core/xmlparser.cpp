@@ -4,10 +4,78 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlDefaultHandler>
+#include <QXmlSimpleReader>
+
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace Vellora {
 
 namespace {
+
+// Far deeper than any reply. The document builder recurses once per level
+// and runs out of stack on a reply nested tens of thousands deep.
+constexpr int kMaxDepth = 256;
+
+// Qt marks its SAX reader as old, but it is the reader the document builder
+// itself uses: only with it do both agree on what the document holds (the
+// stream reader, for one, refuses encodings that the builder ignores).
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+// Stops the reader where the document first nests deeper than kMaxDepth.
+class DepthGuard : public QXmlDefaultHandler
+{
+public:
+    bool startElement(const QString&, const QString&, const QString&, const QXmlAttributes&) override
+    {
+        if (++depth <= kMaxDepth)
+            return true;
+        tooDeepAt = {locator->lineNumber(), locator->columnNumber()};
+        return false;
+    }
+    bool endElement(const QString&, const QString&, const QString&) override
+    {
+        --depth;
+        return true;
+    }
+    void setDocumentLocator(QXmlLocator* documentLocator) override { locator = documentLocator; }
+
+    std::optional<std::pair<int, int>> tooDeepAt;  // line and column
+
+private:
+    QXmlLocator* locator = nullptr;
+    int depth = 0;
+};
+
+// Finds, without building anything, where the document first nests deeper
+// than kMaxDepth. A document malformed before that passes: the builder
+// reports it.
+bool isNestedTooDeep(const QString& xml, int* line, int* column)
+{
+    QXmlInputSource source;
+    source.setData(xml);
+    QXmlSimpleReader reader;
+    // As the builder reads a document without namespace processing.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    DepthGuard guard;
+    reader.setContentHandler(&guard);
+    reader.parse(&source);
+    if (!guard.tooDeepAt)
+        return false;
+    std::tie(*line, *column) = *guard.tooDeepAt;
+    return true;
+}
+
+QT_WARNING_POP
+
+void logUnreadable(const QString& why, int line, int column)
+{
+    Logging() << "ERROR: " << why << "(Line " << line << " - Column " << column << ")";
+}
 
 // A text that is not a base-10 number reads as 0.
 int integerValue(const QDomElement& element)
@@ -40,8 +108,12 @@ bool XmlParser::parse(const QString& xml)
     QString errorText;
     int line = 0;
     int column = 0;
+    if (isNestedTooDeep(xml, &line, &column)) {
+        logUnreadable(QStringLiteral("nested more than %1 elements deep").arg(kMaxDepth), line, column);
+        return false;
+    }
     if (!doc->setContent(xml, false, &errorText, &line, &column)) {
-        Logging() << "ERROR: " << errorText << "(Line " << line << " - Column " << column << ")";
+        logUnreadable(errorText, line, column);
         return false;
     }
     return parseStatus() && parseProduct() && parseVersion() && parseUpdates() && parseMessages();

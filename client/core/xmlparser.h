@@ -22,7 +22,8 @@ public:
     XmlParser(QObject* parent, Config* config);
     ~XmlParser() override;
 
-    // True when the document is well-formed and all five sections were read.
+    // True when the document is well-formed, nested at most 256 elements deep,
+    // and all five sections were read.
     bool parse(const QString& xml);
 
     // -1 until a status code was read, so a reply without one is no success.

@@ -153,6 +153,11 @@ QJsonObject UpdateServer::control(const QByteArray& method, const QByteArray& en
     return object;
 }
 
+void UpdateServer::setScenario(const QJsonObject& scenario) const
+{
+    control("POST", "scenario", QJsonDocument(scenario).toJson(QJsonDocument::Compact));
+}
+
 QJsonArray UpdateServer::requests() const
 {
     return control("GET", "requests").value(QStringLiteral("requests")).toArray();

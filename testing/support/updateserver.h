@@ -44,6 +44,9 @@ public:
     QString httpsUrl() const { return m_httpsUrl; }
     QString stateDirectory() const { return m_stateDirectory.path(); }
 
+    // Replaces the scenario; the server answers every later request from it.
+    void setScenario(const QJsonObject& scenario) const;
+
     // Every request the server received since the start, oldest first, as
     // the server's README describes them.
     QJsonArray requests() const;

@@ -9,13 +9,15 @@ def _without_last_closing_tag(body):
     return body[:body.rstrip().rfind(b"</")]
 
 
-def signed_reply(body, faults, signer):
+def signed_reply(body, faults, signer, signature_length=None):
     """Returns (headers, body) of a reply document. The headers are made from
-    the body as sent unless a fault says otherwise."""
+    the body as sent unless a fault or `signature_length` says otherwise."""
     if "malformed-xml" in faults:
         body = _without_last_closing_tag(body)
     digest_text = checksum(body)
     signature = signer.sign(body)
+    if signature_length is not None:
+        signature = signature.ljust(signature_length, "0")
     if "bad-checksum" in faults:
         digest_text = checksum(body + b"x")
     if "upper-checksum" in faults:

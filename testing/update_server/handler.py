@@ -21,6 +21,10 @@ ICONS = "/icons/"
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in two writes: with Nagle's algorithm on, a
+    # kept-alive connection would hold the body until the client's delayed
+    # acknowledgement of the headers, some 40 ms per reply.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass  # every request goes to the request log instead
@@ -84,7 +88,8 @@ class Handler(BaseHTTPRequestHandler):
         def reply_body():
             xml = document.build(reply, scenario.packages, self.server.app.signer, urls)
             headers, xml = faults.signed_reply(xml, reply.get("faults", ()),
-                                               self.server.app.signer)
+                                               self.server.app.signer,
+                                               reply.get("signatureHeaderBytes"))
             return headers, len(xml), [xml]
         return reply, reply_body
 

@@ -6,7 +6,8 @@ from content import Package
 BEHAVIOUR_KEYS = {"delaySeconds", "httpStatus", "redirect", "redirectStatus",
                   "slow", "endless", "dropAfterBytes", "faults", "headers"}
 REPLY_KEYS = BEHAVIOUR_KEYS | {"match", "status", "statusMessage", "product", "version",
-                               "updates", "messages", "omitSections", "document", "rootName"}
+                               "updates", "messages", "omitSections", "document", "rootName",
+                               "signatureHeaderBytes"}
 PACKAGE_KEYS = BEHAVIOUR_KEYS | {"size", "seed", "content", "path", "checksumType",
                                  "contentType"}
 ICON_KEYS = BEHAVIOUR_KEYS | {"pixels"}
@@ -66,6 +67,8 @@ class Scenario:
         for i, reply in enumerate(self.replies):
             _check_keys("replies[%d]" % i, reply, REPLY_KEYS)
             _check_behaviour("replies[%d]" % i, reply, REPLY_FAULTS)
+            _check_number("replies[%d].signatureHeaderBytes" % i,
+                          reply.get("signatureHeaderBytes"), int, 0)
             _typed("replies[%d].match" % i, reply.get("match", {}), dict)
         self.packages = {}
         for name, spec in _typed("packages", data.get("packages", {}), dict).items():

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -29,7 +30,8 @@ SyslogCollector::~SyslogCollector()
 {
     if (receiver.joinable()) {
         const uint64_t one = 1;
-        (void)::write(stopFd, &one, sizeof one);
+        while (::write(stopFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
         receiver.join();
     }
     if (socketFd >= 0) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTcpServer>
 
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -112,6 +113,33 @@ TEST_F(VeclientRun, TheCommandLineOverridesTheFile)
     EXPECT_EQ(result.exitCode, 110);
     EXPECT_EQ(result.standardOutput, kNothingRegisteredLog);
     EXPECT_FALSE(QFile::exists(pathInWorkingDirectory("file.log")));
+}
+
+// A parameter file may name a command: one someone else may have written is
+// refused before anything in it is obeyed.
+TEST_F(VeclientRun, AParameterFileOthersMayWriteIsRefused)
+{
+    const QString marker = pathInWorkingDirectory("obeyed");
+    const QByteArray parameters = "[General]\nkey=K7\nversion_code=5\nsilent=true\nexec_command=touch " +
+                                  QFile::encodeName(marker) + "\n";
+    writeFile("veclient.cfg", parameters);
+    QFile file(pathInWorkingDirectory("veclient.cfg"));
+    ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::WriteOther));
+
+    const ProgramResult result = run({});
+    EXPECT_EQ(result.exitCode, 102);
+    EXPECT_EQ(result.standardError,
+              "ERROR: Refusing the parameter file veclient.cfg: writable by group or others\n");
+    EXPECT_FALSE(QFile::exists(marker));
+
+    if (::geteuid() != 0)
+        return;  // only root can give the file to another user
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_EQ(::chown(QFile::encodeName(file.fileName()).constData(), 65534, 65534), 0);
+    const ProgramResult foreign = run({"-config", "veclient.cfg"});
+    EXPECT_EQ(foreign.exitCode, 102);
+    EXPECT_EQ(foreign.standardError, "ERROR: Refusing the parameter file veclient.cfg: owned by another user\n");
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 // A full disk must not cost the user the parameter file they had.

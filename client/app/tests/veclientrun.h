@@ -16,8 +16,22 @@ class VeclientRun : public testing::Test
 protected:
     ProgramResult run(const QStringList& arguments)
     {
-        const ProgramResult result = runProgram(QStringLiteral(VECLIENT_PATH), arguments,
-                                                m_environment.processEnvironment(), workingDirectory());
+        return runIn(m_environment.processEnvironment(), arguments);
+    }
+
+    // As on a machine without any display: no X or Wayland server, no platform chosen.
+    ProgramResult runWithoutDisplay(const QStringList& arguments)
+    {
+        QProcessEnvironment environment = m_environment.processEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        return runIn(environment, arguments);
+    }
+
+    ProgramResult runIn(const QProcessEnvironment& environment, const QStringList& arguments)
+    {
+        const ProgramResult result =
+            runProgram(QStringLiteral(VECLIENT_PATH), arguments, environment, workingDirectory());
         EXPECT_TRUE(result.started);
         EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
         EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
@@ -35,6 +49,9 @@ protected:
         QFile file(pathInWorkingDirectory(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
+        // Whatever the umask: a parameter file that others may write is refused.
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther));
     }
 
     IsolatedEnvironment m_environment;

@@ -34,7 +34,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// size bytes that differ from one 8192-byte read to the next, written in
+// size bytes that differ from one 256 KiB read to the next, written in
 // blocks so that a 100 MB file takes a moment, not a minute.
 QString writePatternFile(const QTemporaryDir& dir, qint64 size)
 {
@@ -80,8 +80,8 @@ const Algorithm kAlgorithms[] = {
     {"sha256", "sha256sum"}, {"sha384", "sha384sum"}, {"sha512", "sha512sum"},
 };
 
-// Empty, one byte, exactly one read, one read and a byte, and 100 MB.
-const qint64 kSizes[] = {0, 1, 8192, 8193, 100000000};
+// Empty, one byte, exactly one 256 KiB read, one read and a byte, and 100 MB.
+const qint64 kSizes[] = {0, 1, 262144, 262145, 100000000};
 
 class FileChecksum : public testing::TestWithParam<std::tuple<Algorithm, qint64>>
 {

@@ -15,6 +15,8 @@ using Vellora::Commander;
 namespace {
 
 const QString kInstalling = QStringLiteral("Installing update 'Pen Driver 2'");
+// Room for hashing a package of some GiB on a slow, busy machine.
+constexpr int kSigningTimeoutMs = 120000;
 
 class Runner : public RunnerFixture
 {
@@ -58,13 +60,19 @@ protected:
     QString signatureOf(const QByteArray& data)
     {
         const QString input = path(QStringLiteral("to-sign"));
-        const QString output = path(QStringLiteral("signature"));
         writeFile(input, data);
+        return signatureOfFile(input, QStringLiteral("-sha512"));
+    }
+
+    // The file signed with the build's private key over the given digest.
+    QString signatureOfFile(const QString& file, const QString& digestOption)
+    {
+        const QString output = path(QStringLiteral("signature"));
         const ProgramResult openssl =
             runProgram(QStringLiteral("openssl"),
-                       {QStringLiteral("dgst"), QStringLiteral("-sha512"), QStringLiteral("-sign"),
-                        QStringLiteral(VE_TEST_PRIVATE_KEY), QStringLiteral("-out"), output, input},
-                       QProcessEnvironment::systemEnvironment(), m_dir.path());
+                       {QStringLiteral("dgst"), digestOption, QStringLiteral("-sign"),
+                        QStringLiteral(VE_TEST_PRIVATE_KEY), QStringLiteral("-out"), output, file},
+                       QProcessEnvironment::systemEnvironment(), m_dir.path(), kSigningTimeoutMs);
         EXPECT_EQ(openssl.exitCode, 0) << openssl.standardError.constData();
         return QString::fromLatin1(readFile(output).toHex());
     }
@@ -109,29 +117,60 @@ TEST_F(Runner, InstallCommandGetsItsResolvedArgumentsAndItsEndIsReported)
                   | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
-TEST_F(Runner, TamperedPackageIsDeletedAndNotRun)
+// Values from the environment, settings files and URLs may be secrets: the
+// command gets them, the log shows where they come from.
+TEST_F(Runner, TheLogShowsPlaceholdersWhereTheCommandGetsSecrets)
+{
+    writePackage();
+    const QString settings = path(QStringLiteral("account.ini"));
+    writeFile(settings, "[Auth]\ntoken=tk-settings\n");
+    qputenv("VE_RUNNER_SECRET", "pw-environment");
+    const Vellora::Update update = checkedUpdate(
+        QStringLiteral("[VE_FILE]"),
+        QStringLiteral("--env=[VE_RUNNER_SECRET] [INI@%1:Auth/token] [@%1:Auth/token] "
+                       "https://user:pw-url@dl.example/get?token=tk-query [VE_FILENAME]")
+            .arg(settings));
+
+    ASSERT_TRUE(m_commander.run(update));
+    ASSERT_TRUE(m_commander.waitForFinished());
+    qunsetenv("VE_RUNNER_SECRET");
+
+    EXPECT_EQ(receivedArguments(), (QStringList{"--env=pw-environment", "tk-settings", "tk-settings",
+                                                "https://user:pw-url@dl.example/get?token=tk-query", "setup.sh"}));
+    EXPECT_EQ(logLines(),
+              (QStringList{"LOG: command: " + package() + " ",
+                           QStringLiteral("LOG: commandline (without quotes): --env=[VE_RUNNER_SECRET] "
+                                          "[INI@%1:Auth/token] [@%1:Auth/token] https://dl.example/get setup.sh ")
+                               .arg(settings)}));
+}
+
+TEST_F(Runner, TamperedPackageIsDeletedWithItsRecordAndNotRun)
 {
     writePackage();
     const Vellora::Update update = checkedUpdate(QStringLiteral("[VE_FILE]"), QString());
     writeFile(package(), readFile(package()) + "# one more line\n");
+    Vellora::Settings().setCachedFile(update.getCode(), package());
 
     EXPECT_FALSE(m_commander.run(update));
     EXPECT_EQ(exits(), QStringList{normal(-1000)});
     EXPECT_FALSE(QFile::exists(package()));
+    EXPECT_EQ(Vellora::Settings().getCachedFile(update.getCode()), QString());
     EXPECT_FALSE(QFile::exists(recordFile()));
     EXPECT_TRUE(texts().isEmpty());
 }
 
-TEST_F(Runner, PackageWithNeitherChecksumNorSignatureIsNotRun)
+TEST_F(Runner, PackageWithNeitherChecksumNorSignatureIsDeletedWithItsRecordAndNotRun)
 {
-    const QByteArray script = writePackage();
+    writePackage();
     Vellora::Update update = checkedUpdate(QStringLiteral("[VE_FILE]"), QString());
     update.setChecksum(QString());
+    Vellora::Settings().setCachedFile(update.getCode(), package());
 
     EXPECT_FALSE(m_commander.run(update));
     EXPECT_EQ(exits(), QStringList{normal(-1000)});
     EXPECT_FALSE(QFile::exists(recordFile()));
-    EXPECT_EQ(readFile(package()), script);
+    EXPECT_FALSE(QFile::exists(package()));
+    EXPECT_EQ(Vellora::Settings().getCachedFile(update.getCode()), QString());
     EXPECT_FALSE(anyLogLineStartsWith(QStringLiteral("LOG: command:")));
 }
 
@@ -161,6 +200,39 @@ TEST_F(Runner, GoodSignatureWithOwnKeyRuns)
     ASSERT_TRUE(m_commander.waitForFinished());
     EXPECT_EQ(exits(), QStringList{normal(0)});
     EXPECT_EQ(receivedArguments(), QStringList{"signed"});
+}
+
+// More than one byte array holds: the check must stream the package. The
+// script exits long before the shell would read the hole that follows it.
+TEST_F(Runner, SignedPackageOver2GiBRunsAndFailsWithOneByteChangedAtItsEnd)
+{
+    const qint64 size = (qint64(1) << 31) + 4096;
+    writePackage();
+    Vellora::Update update = checkedUpdate(QStringLiteral("[VE_FILE]"), QStringLiteral("big"));
+    update.setChecksum(QString());
+    {
+        QFile file(package());
+        ASSERT_TRUE(file.resize(size));  // sparse: no disk space taken
+    }
+    update.setSignature(signatureOfFile(package(), QStringLiteral("-sha1")));  // the compiled-in key's digest
+
+    ASSERT_TRUE(m_commander.run(update));
+    ASSERT_TRUE(m_commander.waitForFinished());
+    EXPECT_EQ(exits(), QStringList{normal(0)});
+    EXPECT_EQ(receivedArguments(), QStringList{"big"});
+
+    QFile::remove(recordFile());
+    m_exits->clear();
+    {
+        QFile file(package());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(size - 1));
+        ASSERT_EQ(file.write("x", 1), 1);
+    }
+    EXPECT_FALSE(m_commander.run(update));
+    EXPECT_EQ(exits(), QStringList{normal(-2000)});
+    EXPECT_FALSE(QFile::exists(package()));
+    EXPECT_FALSE(QFile::exists(recordFile()));
 }
 
 TEST_F(Runner, SignedPackageThatCannotBeReadReportsNothing)

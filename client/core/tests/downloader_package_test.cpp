@@ -276,11 +276,31 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, UnsafeDownloadDirectory,
-                         testing::Values(UnsafeDirectory{"product folder is a link", "product", true, "not a directory"},
-                                         UnsafeDirectory{"account folder is a link", "account", true, "not a directory"},
+                         testing::Values(UnsafeDirectory{"account folder is a link", "account", true, "not a directory"},
                                          UnsafeDirectory{"account folder writable by its group", "account", false,
                                                          "writable by others"}),
                          CaseNameOf());
+
+// A product folder in the shared place that is a link (not ours) is passed
+// over for one of our own beside it: nothing goes through the link.
+TEST_F(PackageDownload, AProductFolderThatIsALinkGivesWayToOurOwn)
+{
+    const QString productFolder = QFileInfo(accountDirectory()).path();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(productFolder).path()));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), productFolder));
+
+    Downloader downloader;
+    const auto done = packageDoneSpy(downloader);
+    downloader.doDownload(packageUrl(QStringLiteral("pen-2.0.run")), packageUpdate(QStringLiteral("U1")));
+    ASSERT_TRUE(waitForSignals(*done));
+
+    EXPECT_EQ(outcomeAt(*done, 0).error, QNetworkReply::NoError);
+    const QString ownFolder = productFolder + QStringLiteral("-") + QString::number(::geteuid());
+    EXPECT_TRUE(recordedFile(QStringLiteral("U1")).startsWith(ownFolder + QLatin1Char('/')))
+        << recordedFile(QStringLiteral("U1")).toStdString();
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
 
 TEST_F(PackageDownload, LogLinesCarryNoUserNameOrPassword)
 {

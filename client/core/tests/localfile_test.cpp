@@ -107,6 +107,37 @@ TEST_F(DownloadPaths, TwoKeysHaveDisjointDirectoriesUnderOneProductFolder)
     EXPECT_EQ(QFileInfo(first).path(), QFileInfo(second).path());
 }
 
+// Another user's folder under a shared download path must not stop ours.
+TEST_F(DownloadPaths, AnotherUsersProductFolderGivesWayToOurOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root";
+    QTemporaryDir shared;
+    Vellora::Settings().setDownloadPath(shared.path());
+    const QString foreign = shared.path() + QStringLiteral("/Vellora");
+    ASSERT_TRUE(QDir().mkdir(foreign));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+
+    const QString own = shared.path() + QStringLiteral("/Vellora-") + QString::number(::geteuid());
+    EXPECT_EQ(LocalFile::getDownloadPath(), own + QLatin1Char('/') + Config::Instance()->getKeyHashed());
+    QString reason;
+    EXPECT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
+    EXPECT_EQ(modeOf(own), 0700u);
+    EXPECT_TRUE(QDir(foreign).isEmpty());
+}
+
+TEST_F(DownloadPaths, ADirectoryThatCannotBeMadeIsReportedWithItsCause)
+{
+    QTemporaryDir root;
+    const QString file = root.path() + QStringLiteral("/file");
+    QFile(file).open(QIODevice::WriteOnly);
+    Vellora::Settings().setDownloadPath(file);
+
+    QString reason;
+    EXPECT_FALSE(LocalFile::isDownloadPathPrivate(&reason));
+    EXPECT_EQ(reason, file + QStringLiteral("/Vellora: cannot be made: Not a directory"));
+}
+
 TEST(PrivateDirectory, RejectsWhatOthersCouldUse)
 {
     QTemporaryDir root;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,6 +86,28 @@ private:
     QString m_file;
     int m_saved;
 };
+
+TEST_F(LogFile, ATextItemCannotEndTheLineOrForgeAnother)
+{
+    const QString log = path("run.log");
+    Config::Instance()->setLogging(log);
+    Logging() << "STATUS_MESSAGE:" << QStringLiteral("OK\nLOG: veclient finished with:  Success (0) ");
+
+    EXPECT_EQ(contents(log), "LOG: STATUS_MESSAGE: OK\\nLOG: veclient finished with:  Success (0)  \n");
+}
+
+TEST_F(LogFile, ANewLogFileIsTheUsersAlone)
+{
+    const QString log = path("run.log");
+    const mode_t oldMask = ::umask(0);
+    Config::Instance()->setLogging(log);
+    Logging() << "first";
+    ::umask(oldMask);
+
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
 
 TEST_F(LogFile, NoLogFileWritesNothing)
 {

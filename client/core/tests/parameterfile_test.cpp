@@ -206,6 +206,25 @@ TEST_F(ParameterFile, ShortWriteLeavesOutWhatOnlyAFullSetCarries)
     EXPECT_EQ(readAll(file), "[General]\nkey=K\n");
 }
 
+TEST_F(ParameterFile, TheMessageRunsFileCarriesAnyEndpointAndOnlyTheUserReadsIt)
+{
+    for (const QString& host : {kBuiltIn, builtInAsHttp(), QStringLiteral("http://u:pw@127.0.0.1:8/api?tenant=t")}) {
+        Config config;
+        config.setKey(QStringLiteral("K"));
+        config.setHost(host);
+        config.setExec(QStringLiteral("cmd"));
+        const QString file = path("veclient_temp.cfg");
+        ASSERT_TRUE(config.setMessageRunParametersToFile(file));
+        EXPECT_EQ(QFile(file).permissions() & 0x0077, QFileDevice::Permissions());
+
+        Config readBack;
+        readBack.setHost(kBuiltIn);
+        readBack.getParametersFromFile(file);
+        EXPECT_EQ(readBack.getHost(), host);
+        EXPECT_EQ(readBack.getExec(), QString());
+    }
+}
+
 TEST_F(ParameterFile, OnlyTheBuiltInEndpointSwitchedToHttpIsCarried)
 {
     const struct

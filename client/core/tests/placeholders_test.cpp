@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace Vellora::Placeholders;
@@ -114,6 +117,40 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("<>")},
         ResolveCase{"value holding a token is expanded", "[@/etc/chain.conf:holds]", QStringLiteral("go Tablet")},
         ResolveCase{"value naming itself stops", "[@/etc/self.conf:loop]", QString(100, QLatin1Char('a'))}),
+    CaseNameOf());
+
+// What the log shows: the same words, no value from the environment or a
+// settings file, no URL's user info, password or query.
+class ShownTokens : public testing::TestWithParam<ResolveCase>
+{
+};
+
+TEST_P(ShownTokens, Show)
+{
+    EXPECT_EQ(showGeneralTokens(QString::fromUtf8(GetParam().text), fixedGeneralValues()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShownTokens,
+    testing::Values(
+        ResolveCase{"text without brackets", "setup.sh --quiet", QStringLiteral("setup.sh --quiet")},
+        ResolveCase{"client values are shown", "[VE_CLIENT_PATH] --lang=[VE_LANG] [VE_CUSTOM]",
+                    QStringLiteral("/opt/de_DE/client --lang=de_DE cv")},
+        ResolveCase{"environment token stays", "--home=[HOME]/x", QStringLiteral("--home=[HOME]/x")},
+        ResolveCase{"environment names match case", "<[home]>", QStringLiteral("<>")},
+        ResolveCase{"empty environment value stays a token", "<[EMPTY]>", QStringLiteral("<[EMPTY]>")},
+        ResolveCase{"settings token stays", "--name [@/etc/x.conf:Device/Name]",
+                    QStringLiteral("--name [@/etc/x.conf:Device/Name]")},
+        ResolveCase{"ini settings token stays", "[INI@/etc/y.ini:k]", QStringLiteral("[INI@/etc/y.ini:k]")},
+        ResolveCase{"missing settings file stays a token", "[@/etc/none.conf:k]",
+                    QStringLiteral("[@/etc/none.conf:k]")},
+        ResolveCase{"unknown tokens are removed", "[VE_UNKNOWN]a[anything]b", QStringLiteral("ab")},
+        ResolveCase{"copy command token is removed", "[VE_COPY_COMMAND]x", QStringLiteral("x")},
+        ResolveCase{"url loses user info, password and query",
+                    "--from https://user:pw@dl.example/a.run?token=t1 --to [HOME]",
+                    QStringLiteral("--from https://dl.example/a.run --to [HOME]")},
+        ResolveCase{"url built from tokens", "\"http://[EQ]@h.example/[VE_LANG]?k=[@/etc/x.conf:Device/Name]\"",
+                    QStringLiteral("\"http://h.example/de_DE\"")}),
     CaseNameOf());
 
 UpdateValues fixedUpdateValues()
@@ -284,6 +321,43 @@ TEST_F(LiveTokens, SettingsFilesInBothFormats)
     EXPECT_EQ(Vellora::Commander::resolveGeneral(QStringLiteral("<[@%1:Device/Name]>").arg(missingFile)),
               QStringLiteral("<>"));
     EXPECT_FALSE(QFile::exists(missingFile));
+}
+
+// A server may name any path: a FIFO without a writer or an endless device
+// must neither hold the run nor fill its memory.
+TEST_F(LiveTokens, SettingsTokensReadOnlySmallRegularFiles)
+{
+    const QByteArray settings = "[G]\nk=v\n";
+    const QString small = m_dir.filePath(QStringLiteral("small.conf"));
+    const QString large = m_dir.filePath(QStringLiteral("large.conf"));
+    const QString link = m_dir.filePath(QStringLiteral("link.conf"));
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.conf"));
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+        QFile padded(large);
+        ASSERT_TRUE(padded.open(QIODevice::WriteOnly));
+        padded.write(settings + QByteArray(2 * 1024 * 1024, ';'));
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(small).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct
+    {
+        QString file;
+        const char* value;
+    } cases[] = {
+        {small, "v"}, {link, "v"}, {large, ""}, {fifo, ""}, {QStringLiteral("/dev/zero"), ""}, {m_dir.path(), ""},
+    };
+    for (const auto& c : cases) {
+        for (const char* opening : {"[@", "[INI@"}) {
+            const QString token = QString::fromLatin1(opening) + c.file + QStringLiteral(":G/k]");
+            EXPECT_EQ(Vellora::Commander::resolveGeneral(QLatin1Char('<') + token + QLatin1Char('>')),
+                      QLatin1Char('<') + QString::fromLatin1(c.value) + QLatin1Char('>'))
+                << token.toStdString();
+        }
+    }
 }
 
 TEST_F(LiveTokens, UpdateValuesOfTheRunnersUpdate)

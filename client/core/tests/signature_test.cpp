@@ -191,12 +191,35 @@ TEST_P(Signature, GivesTheExpectedResultAndLeavesNoOpenSslError)
     const QByteArray signature = m_files.sign(kData, kBuildPrivateKey, c.signingDigest);
     ASSERT_FALSE(signature.isEmpty());
     const QString publicKeyFile = keyFile(c.key);
+    const QByteArray data = c.presentData(kData);
+    const QByteArray presented = c.presentSignature(signature);
 
-    EXPECT_EQ(Security::verfiySignature(c.presentData(kData), c.presentSignature(signature), publicKeyFile), c.valid);
+    EXPECT_EQ(Security::verfiySignature(data, presented, publicKeyFile), c.valid);
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+    QFile file(m_files.write(QStringLiteral("data"), data));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Security::verfiySignature(file, presented, publicKeyFile), c.valid) << "read from a file";
     EXPECT_EQ(ERR_peek_error(), 0UL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Signature, testing::ValuesIn(kSignatureCases), CaseNameOf());
+
+// A file is read from where it stands, and one that cannot be read fails the
+// check however good its signature.
+TEST(FileSignature, CoversTheRestOfTheFileAndFailsWhenItCannotBeRead)
+{
+    if (kBuildPrivateKey.isEmpty())
+        GTEST_SKIP() << "the build was given a release key; there is no private half to sign with";
+    TestFiles files;
+    const QByteArray signature = files.sign(kData, kBuildPrivateKey, "sha1");
+    QFile file(files.write(QStringLiteral("data"), "header" + kData));
+
+    EXPECT_FALSE(Security::verfiySignature(file, signature, QString())) << "not open";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(6));
+    EXPECT_TRUE(Security::verfiySignature(file, signature, QString()));
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+}
 
 // The compiled-in key is the build's public key, byte for byte.
 TEST(CompiledInKey, IsTheBuildsPublicKey)

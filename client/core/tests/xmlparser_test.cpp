@@ -209,6 +209,30 @@ TEST_F(ReplyReader, MalformedXmlIsLoggedWithLineAndColumn)
     EXPECT_EQ(file.readAll(), "LOG: ERROR:  tag mismatch (Line  2  - Column  12 ) \n");
 }
 
+// Elements nested depth deep inside a reply that is complete otherwise.
+QString nestedReply(int depth)
+{
+    return QStringLiteral("<r><status/><product/><version/><updates/><messages/>") + QStringLiteral("<a>").repeated(depth)
+           + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</r>");
+}
+
+TEST_F(ReplyReader, ADocumentNestedTooDeepIsRefusedBeforeItIsBuilt)
+{
+    QTemporaryDir dir;
+    const QString log = QDir(dir.path()).filePath(QStringLiteral("log"));
+    Config::Instance()->setLogging(log);
+    EXPECT_TRUE(parse(nestedReply(255))) << "the root and 255 levels";
+    EXPECT_FALSE(parse(nestedReply(256)));
+    EXPECT_FALSE(parse(nestedReply(100000))) << "deep enough to exhaust the stack of a recursive builder";
+    Config::Instance()->setLogging(QString());
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray refused = "LOG: ERROR:  nested more than 256 elements deep (Line  1  - Column  ";
+    EXPECT_EQ(file.readAll().count(refused), 2);
+    EXPECT_EQ(m_config.updates().size(), 0);
+}
+
 TEST_F(ReplyReader, ValuesAreNotTrimmedAndUnescapedHtmlKeepsOnlyItsText)
 {
     EXPECT_TRUE(parse(QStringLiteral(

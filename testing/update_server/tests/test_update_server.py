@@ -209,6 +209,16 @@ class UpdateServerTest(unittest.TestCase):
                 if fault == "upper-checksum":
                     self.assertEqual(checksum.lower(), hashlib.sha1(body).hexdigest())
 
+    def test_an_oversized_signature_header_keeps_the_signature_in_front(self):
+        for length in (60000, 10):  # http.client reads header lines of up to 64 KiB
+            with self.subTest(length=length):
+                self.server.set_scenario({"replies": [reply(signatureHeaderBytes=length)]})
+                response, body = self.get("/api?key=k")
+                signature = response.getheader("Vellora-signature")
+                self.assertEqual(len(signature), max(length, 512))  # 2048-bit key: 512 hex digits
+                self.assertTrue(self.openssl_verifies(body, signature[:512], "sha1"))
+                self.assertEqual(set(signature[512:]), set("0") if length > 512 else set())
+
     def test_status_codes_and_redirects(self):
         self.server.set_scenario({
             "replies": [reply(match={"case": "404"}, httpStatus=404),
@@ -311,6 +321,7 @@ class UpdateServerTest(unittest.TestCase):
         for bad in ({"replies": [{"statu": 0}]},
                     {"replies": [reply(faults=["no-such-fault"])]},
                     {"replies": [reply(httpStatus="404")]},
+                    {"replies": [reply(signatureHeaderBytes=-1)]},
                     {"packages": {"p": {"size": 1, "slow": {"chunkBytes": 0}}}},
                     {"replies": [reply(updates=[{"package": "missing.bin"}])]},
                     {"packages": {"p": {"size": 1, "content": "x"}}},

@@ -8,6 +8,20 @@ import unittest
 from veclient_run import MESSAGE, UPDATE, VeclientTestCase, key_hashed, reply, wait_for
 
 
+def message_runs(temporary_directory):
+    """The arguments of every running message run whose parameter file lies in temporary_directory."""
+    runs = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                arguments = f.read().decode(errors="replace").split("\0")[:-1]
+        except OSError:
+            continue
+        if "-messages" in arguments and any(a.startswith(temporary_directory) for a in arguments):
+            runs.append(arguments)
+    return runs
+
+
 class LastLogLine(VeclientTestCase):
     def test_the_last_line_names_the_run_code(self):
         for scenario_reply, expected in ((reply(), "Success (0)"), (reply(updates=[UPDATE]), "Unknown error (1)"),
@@ -53,6 +67,12 @@ class ExecCommand(VeclientTestCase):
         self.assertEqual(self.veclient("-k", "K", "-update", "-exec", template), 102)
         self.assertEqual(self.recorded(), "[code=102][-][- quoted]")
 
+    def test_a_silent_run_logs_a_command_that_cannot_start(self):
+        self.server.set_scenario({"replies": [reply()]})
+        self.assertEqual(self.check("-exec", "/nonexistent/tool [VE_ERRORCODE]"), 0)
+        self.assertIn("LOG: Unable to launch '/nonexistent/tool 0' \n", self.log_text())
+        self.assertTrue(self.log_text().endswith("LOG: veclient finished with:  Success (0) \n"))
+
 
 class EnforcedMessages(VeclientTestCase):
     def test_a_single_mode_run_starts_a_message_run(self):
@@ -67,6 +87,31 @@ class EnforcedMessages(VeclientTestCase):
         self.assertEqual(stat.S_IMODE(os.stat(directory).st_mode), 0o700)
         self.assertEqual(stat.S_IMODE(os.stat(parameters).st_mode), 0o600)
         self.assertIn("LOG: Enforcing message mode \n", self.log_text())
+
+    def test_the_endpoint_reaches_the_message_run_only_through_its_file(self):
+        endpoint = self.endpoint().replace("http://", "http://user:pw-secret@") + "?tenant=q-secret"
+        self.server.set_scenario({"replies": [reply(messages=[MESSAGE])]})
+        self.assertEqual(self.veclient("-check", "-s", "-em", "-k", "SECRETKEY1", "-pc", "P1", "-v", "1.0",
+                                       "-log", self.log, "-url", endpoint), 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the message run's request")
+        runs = message_runs(self.env["TMPDIR"])
+        self.assertEqual(len(runs), 1)
+        self.assertEqual(runs[0][1:3], ["-messages", "-config"])
+        for secret in ("pw-secret", "q-secret", "127.0.0.1"):
+            self.assertNotIn(secret, " ".join(runs[0]))
+
+    @unittest.skipUnless(os.geteuid() == 0, "a folder of another user needs root")
+    def test_another_users_folder_gives_way_to_our_own(self):
+        foreign = os.path.join(self.env["TMPDIR"], "Vellora")
+        os.makedirs(foreign, mode=0o755)
+        os.chown(foreign, 65534, 65534)
+        self.server.set_scenario({"replies": [reply(messages=[MESSAGE])]})
+        self.assertEqual(self.check("-em"), 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the message run's request")
+        parameters = os.path.join(self.env["TMPDIR"], "Vellora-%d" % os.geteuid(), key_hashed("SECRETKEY1"),
+                                  "veclient_temp.cfg")
+        self.assertEqual(stat.S_IMODE(os.stat(parameters).st_mode), 0o600)
+        self.assertEqual(os.listdir(foreign), [])
 
     def test_no_message_run_in_manager_mode(self):
         self.assertEqual(self.veclient("-k", "SECRETKEY1", "-em", "-log", self.log), 110)

@@ -2,6 +2,7 @@
 
 import configparser
 import os
+import stat
 import subprocess
 import unittest
 
@@ -136,6 +137,47 @@ class SingleUpdate(UpdateRunCase):
         self.serve([updates[0], dict(updates[1], mandatory=True)], packages)
         self.assertEqual(self.run_mode("-update"), 0)
         self.assertEqual(self.installed(), "installed 2.0")
+
+
+class Hardening(UpdateRunCase):
+    def test_the_log_shows_where_secrets_come_from_not_the_secrets(self):
+        account = os.path.join(self.work, "account.ini")
+        with open(account, "w") as f:
+            f.write("[Auth]\ntoken=tk-settings\n")
+        record = script('printf "%s|" "$@" > "$HOME/arguments.txt"')
+        line = ("[VE_FILE] --env=[VE_E2E_SECRET] [INI@%s:Auth/token] https://user:pw-url@dl.example/a?q=tk-query"
+                % account)
+        self.serve([update(commandline=line)], {"pkg.sh": record})
+        env = dict(self.env, VE_E2E_SECRET="pw-environment")
+        self.assertEqual(self.run_mode("-update", env=env), 0)
+
+        with open(os.path.join(self.env["HOME"], "arguments.txt")) as f:
+            self.assertEqual(f.read(), "--env=pw-environment|tk-settings|https://user:pw-url@dl.example/a?q=tk-query|")
+        self.assertIn("LOG: commandline (without quotes): %s --env=[VE_E2E_SECRET] [INI@%s:Auth/token] "
+                      "https://dl.example/a \n" % (os.path.join(self.download_directory(), "pkg.sh"), account),
+                      self.log_text())
+        self.assertNoSecretLogged("pw-environment", "tk-settings", "pw-url", "tk-query")
+        self.assertEqual(stat.S_IMODE(os.stat(self.log).st_mode), 0o600)
+
+    def test_a_key_file_that_cannot_be_read_is_named_in_the_log(self):
+        self.serve([update()], {"pkg.sh": INSTALL})
+        missing = os.path.join(self.work, "missing.pem")
+        self.assertEqual(self.run_mode("-update", "-pk", missing), 116)
+        self.assertIn("LOG: ERROR: Public key file %s cannot be used: No such file or directory \n" % missing,
+                      self.log_text())
+        self.assertIsNone(self.installed())
+
+    @unittest.skipUnless(os.geteuid() == 0, "a folder of another user needs root")
+    def test_another_users_folder_does_not_stop_downloads(self):
+        foreign = os.path.join(self.env["TMPDIR"], "Vellora")
+        os.makedirs(foreign, mode=0o755)
+        os.chown(foreign, 65534, 65534)
+        self.serve([update()], {"pkg.sh": INSTALL})
+        self.assertEqual(self.run_mode("-update"), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        own = os.path.join(self.env["TMPDIR"], "Vellora-%d" % os.geteuid(), key_hashed(KEY))
+        self.assertTrue(os.path.exists(os.path.join(own, "pkg.sh")))
+        self.assertEqual(os.listdir(foreign), [])
 
 
 if __name__ == "__main__":

@@ -102,6 +102,15 @@ class Verdicts(VeclientTestCase):
         self.check()
         self.assertIn("LOG: ERROR: Failed to read update data \n", self.log_text())
 
+    def test_a_status_text_cannot_forge_log_lines(self):
+        forged = "LOG: veclient finished with:  Success (0) "
+        self.server.set_scenario({"replies": [reply(status=4, statusMessage="denied\n" + forged)]})
+        self.assertEqual(self.check(), 111)
+        lines = self.log_text().split("\n")
+        self.assertNotIn(forged, lines)
+        self.assertIn("LOG: STATUS_MESSAGE: denied\\n%s " % forged, lines)
+        self.assertEqual(lines[-2], "LOG: veclient finished with:  Vellora API returned error (111) ")
+
 
 class Transport(VeclientTestCase):
     def test_a_refused_connection_ends_with_118(self):

@@ -20,6 +20,35 @@ TEST(DownloadSize, SizeTexts)
         EXPECT_EQ(sizeFromText(QString::fromLatin1(c.text)), c.bytes) << '"' << c.text << '"';
 }
 
+TEST(DownloadSize, PackageBoundsAreTwiceTheNumberPlusOneTimesTheUnit)
+{
+    const struct
+    {
+        const char* text;
+        qint64 bound;  // -1: none
+    } cases[] = {
+        {"20", 42},
+        {"20 bytes", 42},
+        {"0", 2},
+        {"12.7 MB", 26LL << 20},
+        {"850 kB", 1702LL << 10},
+        {"3 GB", 8LL << 30},
+        {"5 MiB", 12},
+        {"9999999999 tb", LLONG_MAX},
+        {"9223372036854775807", LLONG_MAX},
+        {"", -1},
+        {"abc MB", -1},
+        {" 5 MB", -1},
+        {".5 MB", -1},
+        {"-2 kb", -1},
+        {"99999999999999999999", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<qint64> bound = packageSizeBound(QString::fromLatin1(c.text));
+        EXPECT_EQ(bound.value_or(-1), c.bound) << '"' << c.text << '"';
+    }
+}
+
 TEST(DownloadSize, BarPositionsFitAnInt)
 {
     const struct

@@ -1,0 +1,24 @@
+#include "display.h"
+
+#include "config.h"
+
+#include <QGuiApplication>
+
+bool hasDisplay(const QProcessEnvironment& environment)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!environment.value(QString::fromLatin1(name)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool showsWindow(const QString& mode, const Vellora::Config& config)
+{
+    return mode == QLatin1String("-messages") || !config.isSilent();
+}
+
+bool windowsCanBeSeen()
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
