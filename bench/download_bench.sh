@@ -26,19 +26,11 @@ small_mib=16
 downloader=$build/bench/download_bench
 veclient=$build/bin/veclient
 signing_key=$build/keys/signing-private.pem
-for program in "$downloader" "$veclient" /usr/bin/time curl python3; do
-  command -v "$program" >/dev/null || { echo "download_bench: $program is missing; build first" >&2; exit 1; }
-done
+source "$root/bench/measure.sh"
+require_programs download_bench "$downloader" "$veclient" /usr/bin/time curl python3
 [[ -r $signing_key ]] || { echo "download_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/bench/measure.sh"
+use_work_directory
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 export QT_QPA_PLATFORM=offscreen

@@ -28,20 +28,13 @@ package_bytes=16384
 veclient=$build/bin/veclient
 signing_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
-for program in "$veclient" /usr/bin/time curl python3 xargs; do
-  command -v "$program" >/dev/null || { echo "manager_bench: $program is missing; build first" >&2; exit 1; }
-done
+source "$root/bench/measure.sh"
+require_programs manager_bench "$veclient" /usr/bin/time curl python3 xargs
 [[ -r $signing_key ]] || { echo "manager_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_work_directory
+
 trap 'echo "manager_bench: line $LINENO failed" >&2' ERR
-source "$root/bench/measure.sh"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 export QT_QPA_PLATFORM=offscreen

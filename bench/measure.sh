@@ -1,6 +1,6 @@
 # Timing helpers for the benchmark scripts; source it after setting
 #   runs   how many timed runs per command
-#   work   a scratch directory
+#   work   a scratch directory (use_work_directory below makes one)
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
 # peak RSS in KiB, or fails when the command fails.
@@ -75,4 +75,25 @@ start_update_server() {
   base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["httpUrl"])' "$work/server/ready.json")
   python3 -c 'import json, sys; print("X-Control-Token: " + json.load(open(sys.argv[1]))["controlToken"])' \
     "$work/server/ready.json" >"$work/control-header"
+}
+
+# require_programs <bench name> <program>...: ends the bench when one is missing.
+require_programs() {
+  local name=$1 program
+  shift
+  for program in "$@"; do
+    command -v "$program" >/dev/null || { echo "$name: $program is missing; build first" >&2; exit 1; }
+  done
+}
+
+# use_work_directory: a private scratch directory in $work, removed at exit
+# together with the update server that start_update_server started.
+use_work_directory() {
+  work=$(mktemp -d)
+  server_pid=
+  trap stop_bench EXIT
+}
+stop_bench() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
 }
