@@ -90,11 +90,7 @@ status=0
 "${check[@]}" || status=$?
 [[ $status == 0 ]] || { echo "download_bench: veclient -check -s ended with $status, not 0 (nothing new)" >&2; exit 1; }
 # The very requests the check sent, for curl.
-curl -sf -H @"$work/control-header" "$control" | python3 -c '
-import json, sys
-for request in json.load(sys.stdin)["requests"]:
-    print("url = \"%s%s\"\noutput = /dev/null" % (sys.argv[1], request["path"] + "?" + request["query"]))
-' "$base" >"$work/urls.curl"
+recorded_requests_as_curl_config >"$work/urls.curl"
 sent=$(grep -c '^url' "$work/urls.curl")
 [[ $sent == "$versions" ]] || { echo "download_bench: the check sent $sent requests, not $versions" >&2; exit 1; }
 

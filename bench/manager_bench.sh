@@ -115,11 +115,7 @@ for count in "${counts[@]}"; do
   [[ $status == 1 ]] || { echo "manager_bench: veclient -check -s ended with $status, not 1 (updates)" >&2; exit 1; }
   cp "$store" "$work/store-snapshot"
   requests=$work/requests-$count.curl
-  curl -sf -H @"$work/control-header" "$control" | python3 -c '
-import json, sys
-for request in json.load(sys.stdin)["requests"]:
-    print("url = \"%s%s\"\noutput = /dev/null" % (sys.argv[1], request["path"] + "?" + request["query"]))
-' "$base" >"$requests"
+  recorded_requests_as_curl_config >"$requests"
   sent=$(grep -c '^url' "$requests")
   [[ $sent == "$count" ]] || { echo "manager_bench: the check sent $sent requests, not $count" >&2; exit 1; }
   packages=$work/packages-$count.curl

@@ -97,3 +97,13 @@ stop_bench() {
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
   rm -rf "$work"
 }
+
+# recorded_requests_as_curl_config: the requests the update server at $base
+# recorded, as a curl config that sends each again (outputs discarded).
+recorded_requests_as_curl_config() {
+  curl -sf -H @"$work/control-header" "$base/_control/requests" | python3 -c '
+import json, sys
+for request in json.load(sys.stdin)["requests"]:
+    print("url = \"%s%s\"\noutput = /dev/null" % (sys.argv[1], request["path"] + "?" + request["query"]))
+' "$base"
+}
