@@ -13,7 +13,7 @@ packages=(
   openjdk-17-jdk-headless
   # tests: emulated devices, displays, loopback server
   libgtest-dev umockdev libumockdev-dev xvfb xauth x11-xserver-utils x11-utils
-  xdotool imagemagick trayer python3 python3-cryptography iproute2 util-linux procps
+  xdotool imagemagick trayer python3 python3-cryptography iproute2 util-linux procps file
   # benchmarks
   time hyperfine curl libbenchmark-dev
 )

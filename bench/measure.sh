@@ -59,13 +59,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 
 # start_update_server <bench name>: starts the loopback update server on
 # $work/scenario.json, signing with $signing_key, and waits for it; sets
-# server_pid and base. The control token goes to curl in a file of the
-# private work directory ($work/control-header), not on a command line that
-# every local user can read.
+# server_pid and base, and stops the server at exit. The control token goes to
+# curl in a file of the private work directory ($work/control-header), not on
+# a command line that every local user can read.
 start_update_server() {
   python3 "$root/testing/update_server/server.py" --state-dir "$work/server" --signing-key "$signing_key" \
     --scenario "$work/scenario.json" --exit-with-parent >/dev/null &
   server_pid=$!
+  stop_at_exit+=("$server_pid")
   local wait
   for ((wait = 0; wait < 600; wait++)); do
     [[ -e $work/server/ready.json ]] && break
@@ -87,14 +88,19 @@ require_programs() {
 }
 
 # use_work_directory: a private scratch directory in $work, removed at exit
-# together with the update server that start_update_server started.
+# after the background processes listed in stop_at_exit are stopped.
 use_work_directory() {
   work=$(mktemp -d)
-  server_pid=
+  stop_at_exit=()
   trap stop_bench EXIT
 }
 stop_bench() {
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  local pid
+  # A stopped process's status (or none, for one that is not our child) is
+  # not the bench's.
+  for pid in "${stop_at_exit[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 

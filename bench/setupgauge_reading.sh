@@ -11,13 +11,8 @@ setupgauge=$(realpath "${1:-build}")/bin/Setupgauge
 runs=9
 lines=10000
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/measure.sh
+use_work_directory
 cd "$work"
 export HOME=$work XDG_CONFIG_HOME=$work TMPDIR=$work XDG_RUNTIME_DIR=$work
 
@@ -28,6 +23,7 @@ printf '#Setupgauge_Exit\n' > startup.sh
 # A private X server for the window run.
 exec {display_fd}< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo $!)
 read -r -u "$display_fd" xvfb_pid
+stop_at_exit+=("$xvfb_pid")
 read -r -u "$display_fd" display_number
 export DISPLAY=:$display_number
 
@@ -65,8 +61,8 @@ startup_ms=$(median_ms "$setupgauge" -eulaaccepted -f startup.sh)
 
 echo "$lines lines, median of $runs runs"
 printf '%-40s %8s %8s %10s\n' "run" "ms" "ratio" "peak KiB"
-row() { printf '%-40s %8s %8s %10s\n' "$1" "$2" "$(awk -v a="$2" -v b="$bash_ms" 'BEGIN { printf "%.2f", (b ? a / b : 0) }')" "$3"; }
-row "bash plain.sh" "$bash_ms" "$(peak_kb bash plain.sh)"
-row "Setupgauge -s (reading runner)" "$silent_ms" "$(peak_kb "$setupgauge" -s -f plain.sh)"
-row "Setupgauge window (reading runner)" "$window_ms" "$(peak_kb "$setupgauge" -eulaaccepted -f window.sh)"
-row "Setupgauge window, no block (start-up)" "$startup_ms" "$(peak_kb "$setupgauge" -eulaaccepted -f startup.sh)"
+ms_row() { printf '%-40s %8s %8s %10s\n' "$1" "$2" "$(ratio "$2" "$bash_ms")" "$3"; }
+ms_row "bash plain.sh" "$bash_ms" "$(peak_kb bash plain.sh)"
+ms_row "Setupgauge -s (reading runner)" "$silent_ms" "$(peak_kb "$setupgauge" -s -f plain.sh)"
+ms_row "Setupgauge window (reading runner)" "$window_ms" "$(peak_kb "$setupgauge" -eulaaccepted -f window.sh)"
+ms_row "Setupgauge window, no block (start-up)" "$startup_ms" "$(peak_kb "$setupgauge" -eulaaccepted -f startup.sh)"

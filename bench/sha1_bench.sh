@@ -19,14 +19,9 @@ size_mib=${SIZE_MIB:-1024}
 big_mib=${BIG_MIB:-3072}
 veclient=$build/bin/veclient
 verifier=$build/bench/signature_bench
-for program in "$veclient" "$verifier" /usr/bin/time; do
-  [[ -x $program ]] || { echo "sha1_bench: $program is missing; build first" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 source "$root/bench/measure.sh"
+require_programs sha1_bench "$veclient" "$verifier" /usr/bin/time
+use_work_directory
 
 echo "Making files of ${size_mib} MiB and ${big_mib} MiB of random bytes in $work"
 head -c "${size_mib}M" /dev/urandom >"$work/${size_mib}.bin"

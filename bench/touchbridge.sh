@@ -15,11 +15,13 @@ cmake --build "$build" -j4 --target TouchPanelBridge touchbridge_java_classes to
 
 build=$(cd "$build" && pwd)
 classes=$build/touchbridge/tests/classes
+# The virtual machine of the JDK the build found, as the tests use.
+java=$(sed -n 's/^Java_JAVA_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 echo "== bridge in the JVM, 3 runs of $reports reports"
 for run in 1 2 3; do
     touchbridge/tests/run_in_log_namespace.sh /usr/bin/time -f "peak memory %M KiB" \
         env LD_PRELOAD="$build/testing/hidraw/libve_fake_hidraw_preload.so" \
-        java -XX:-UsePerfData -Djava.library.path="$build/lib:$build/touchbridge/tests" \
+        "$java" -XX:-UsePerfData -Djava.library.path="$build/lib:$build/touchbridge/tests" \
         -cp "$classes/static:$classes/common" touchbridge.harness.BridgeBench "$reports" 2>&1
 done
 

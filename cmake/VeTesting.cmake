@@ -17,12 +17,13 @@ function(ve_add_gtest name)
                        PROPERTIES TIMEOUT 300 LABELS "${labels}")
 endfunction()
 
-# ve_add_fuzzer(<name> SOURCES <files...> LIBRARIES <targets...> [SEEDS <files...>] [RUNS <n>])
+# ve_add_fuzzer(<name> SOURCES <files...> LIBRARIES <targets...> [SEEDS <files...>] [DICT <file>] [RUNS <n>])
 # A libFuzzer target, built only in the fuzz build, where CTest runs it for a
-# fixed number of inputs (label "fuzz"), starting from the seed inputs.
+# fixed number of inputs (label "fuzz"), starting from the seed inputs, with
+# the dictionary's tokens among its mutations.
 # Longer runs belong to bench/.
 function(ve_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBRARIES;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RUNS;DICT" "SOURCES;LIBRARIES;SEEDS" ${ARGN})
   if(NOT VE_FUZZ)
     return()
   endif()
@@ -38,6 +39,10 @@ function(ve_add_fuzzer name)
     list(JOIN ARG_SEEDS "," seeds)
     set(seed_option -seed_inputs=${seeds})
   endif()
-  add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -max_total_time=120 ${seed_option})
+  set(dict_option "")
+  if(ARG_DICT)
+    set(dict_option -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -runs=${ARG_RUNS} -max_total_time=120 ${seed_option} ${dict_option})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
 endfunction()

@@ -2,17 +2,7 @@
 
 #include <syslog.h>
 
-#include <cstdarg>
-
 namespace bridgelog {
-
-void line(int priority, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    vsyslog(priority, format, arguments);
-    va_end(arguments);
-}
 
 void outcome(bool ok, const char* success, const char* failure)
 {

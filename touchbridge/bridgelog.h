@@ -3,6 +3,8 @@
 // The bridge's syslog lines. The log is not opened: the lines go out under the
 // process's own identity and facility.
 
+#include "syslogline.h"
+
 namespace bridgelog {
 
 constexpr char kSubscribe[] = "NativeTouchPanel:  subscribeNativeTouch()\n";
@@ -24,7 +26,7 @@ constexpr char kTouchEnabled[] = "NativeTouchPanel: touch enabled.\n";
 constexpr char kTouchEnableFailed[] = "NativeTouchPanel: touch enable failed.\n";
 
 // syslog(priority, format, ...)
-void line(int priority, const char* format, ...) __attribute__((format(printf, 2, 3)));
+using nativelog::line;
 // The first text when `ok`, else the second, at info level.
 void outcome(bool ok, const char* success, const char* failure);
 

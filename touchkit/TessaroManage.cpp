@@ -49,22 +49,25 @@ TessaroManage::~TessaroManage()
     UnRegisterInterface();
 }
 
-void TessaroManage::RegisterInterface(TsrMultitouchCallback multitouchCb, TsrDeviceCallback deviceCb, void* userData)
+template <typename TouchCallback>
+void TessaroManage::Register(TouchCallback Callbacks::*touchSlot, TouchCallback touchCb, TsrDeviceCallback deviceCb,
+                             void* userData)
 {
     StartChecking();
     std::lock_guard<std::mutex> guard(callbackLock);
-    callbacks.multitouch = multitouchCb;
+    callbacks.*touchSlot = touchCb;
     callbacks.device = deviceCb;
     callbacks.userData = userData;
 }
 
+void TessaroManage::RegisterInterface(TsrMultitouchCallback multitouchCb, TsrDeviceCallback deviceCb, void* userData)
+{
+    Register(&Callbacks::multitouch, multitouchCb, deviceCb, userData);
+}
+
 void TessaroManage::RegisterInterface(TsrRawDataCallback rawDataCb, TsrDeviceCallback deviceCb, void* userData)
 {
-    StartChecking();
-    std::lock_guard<std::mutex> guard(callbackLock);
-    callbacks.rawData = rawDataCb;
-    callbacks.device = deviceCb;
-    callbacks.userData = userData;
+    Register(&Callbacks::rawData, rawDataCb, deviceCb, userData);
 }
 
 void TessaroManage::RegisterMultitouchCb(TsrMultitouchCallback multitouchCb)
@@ -260,6 +263,9 @@ bool TessaroManage::ReadOneReport(DeviceNode& node, unsigned char (&buffer)[kRep
             HandleData(node, reportFrom(buffer, length), length);
             return true;
         }
+        // A report of no bytes is no unplug; only the node's hang-up is.
+        if (length == 0 && !frameHungUp(waiters[0].revents))
+            return true;
         if (length < 0 && (errno == EINTR || errno == EAGAIN))
             return true;
     }

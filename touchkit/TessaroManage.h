@@ -86,6 +86,11 @@ private:
         void* userData = nullptr;
     };
     Callbacks CurrentCallbacks();
+    // Starts checking, then stores one touch callback with the device
+    // callback and user data.
+    template <typename TouchCallback>
+    void Register(TouchCallback Callbacks::*touchSlot, TouchCallback touchCb, TsrDeviceCallback deviceCb,
+                  void* userData);
 
     // Guards `callbacks`; never held during a callback.
     std::mutex callbackLock;

@@ -46,6 +46,11 @@ bool sameFrame(const _TsrDeviceInfo& a, const _TsrDeviceInfo& b)
     return a.vid == b.vid && a.pid == b.pid && std::strncmp(a.path, b.path, sizeof a.path) == 0;
 }
 
+bool frameHungUp(short pollEvents)
+{
+    return (pollEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 TsrDevice::TsrDevice() : devInfo{} {}
 
 TsrDevice::~TsrDevice()
@@ -133,14 +138,14 @@ void TsrDevice::GetDevDetail(int descriptor)
     if (readRawInfo(descriptor, info)) {
         record.vid = vendorOf(info);
         record.pid = productOf(info);
-        record.devType = frameFamily(record.pid);
+        record.devType = frameFamily(record.vid, record.pid);
     }
     char name[256] = {};
     if (::ioctl(descriptor, HIDIOCGRAWNAME(sizeof name), name) >= 0) {
         name[sizeof name - 1] = '\0';
         std::memcpy(record.name, name, sizeof name);
     }
-    if (record.devType == 1) {
+    if (record.devType == kFamily1) {
         const Report request = detailRequest();
         Report reply;
         if (::write(descriptor, request.data(), request.size()) > 0 && ReadDetailReply(descriptor, reply))
@@ -168,10 +173,10 @@ bool TsrDevice::ReadDetailReply(int descriptor, Report& reply)
             return false;
         unsigned char bytes[kReportSize];
         const ssize_t length = ::read(descriptor, bytes, sizeof bytes);
-        if (length <= 0)
+        if (length < 0 || (length == 0 && frameHungUp(waiter.revents)))
             return false;
         reply = reportFrom(bytes, static_cast<int>(length));
-        if (isDetailReply(reply))
+        if (isDetailReply(reply, static_cast<int>(length)))
             return true;
     }
 }

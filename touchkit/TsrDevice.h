@@ -52,3 +52,7 @@ private:
 
 // Identity of frames: same vendor, product and node path.
 bool sameFrame(const _TsrDeviceInfo& a, const _TsrDeviceInfo& b);
+
+// Whether poll's events on a frame's node say that the frame is gone. A read
+// of no bytes is an empty report unless they do.
+bool frameHungUp(short pollEvents);

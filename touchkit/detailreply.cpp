@@ -5,8 +5,17 @@ Report detailRequest()
     return reportOf({0xFC, 0xA3, 0x00});
 }
 
-bool isDetailReply(const Report& report)
+namespace {
+
+// The firmware code is in bytes 22 and 23.
+constexpr int kDetailReplyMinLength = 24;
+
+} // namespace
+
+bool isDetailReply(const Report& report, int length)
 {
+    if (length < kDetailReplyMinLength)
+        return false;
     // Older frames send their touch reports as FC C1 00 too; those are no answer.
     const bool oldTouchReport = report[1] == 0xC1 && report[2] == 0x00;
     return report[0] == 0xFC && !oldTouchReport;

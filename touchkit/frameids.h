@@ -2,21 +2,34 @@
 
 #include <cstdint>
 
+// Everything the kit knows about particular frames, by vendor and product id,
+// as one table; the rest of the kit asks the queries below and names no id of
+// its own.
+
+// The record's devType: family 1 speaks FC commands and sends FC/FB reports,
+// family 2 speaks FE commands and sends FD reports.
+constexpr uint32_t kFamily1 = 1;
+constexpr uint32_t kFamily2 = 2;
+
+struct FrameRule
+{
+    uint16_t vendorId;
+    uint16_t firstProduct;
+    uint16_t lastProduct;
+    uint32_t family;
+};
+
 // The frames the kit accepts: one vendor, two product ranges.
-constexpr uint16_t kTessaroVendorId = 0x1FF7;
+inline constexpr FrameRule kFrameRules[] = {
+    {0x1FF7, 0x0000, 0x004F, kFamily1},
+    {0x1FF7, 0x0100, 0x01FF, kFamily2},
+};
 
-inline bool isTessaroFrame(int vid, int pid)
-{
-    return vid == kTessaroVendorId && ((pid >= 0x0000 && pid <= 0x004F) || (pid >= 0x0100 && pid <= 0x01FF));
-}
-
-// Family 1 frames have product ids below 0x100, family 2 the others.
-inline uint32_t frameFamily(int pid)
-{
-    return pid <= 0x00FF ? 1 : 2;
-}
+bool isTessaroFrame(int vid, int pid);
+// The family of an accepted frame; 0 for ids that are no frame.
+uint32_t frameFamily(int vid, int pid);
 
 inline bool isFamily2(uint32_t devType)
 {
-    return devType == 2;
+    return devType == kFamily2;
 }

@@ -1,13 +1,8 @@
 #include "deviceid.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 namespace {
-
-constexpr std::array<uint16_t, 6> kSupportedVendors = {0x0483, 0x078C, 0x08CA, 0x10C4, 0x172F, 0x5543};
-constexpr uint16_t kHotPlugOnlyVendor = 0x0403;
 
 int signExtended(uint16_t value)
 {
@@ -15,16 +10,6 @@ int signExtended(uint16_t value)
 }
 
 }  // namespace
-
-bool isSupportedVendor(uint16_t vendorId)
-{
-    return std::find(kSupportedVendors.begin(), kSupportedVendors.end(), vendorId) != kSupportedVendors.end();
-}
-
-bool isHotPlugVendor(uint16_t vendorId)
-{
-    return vendorId == kHotPlugOnlyVendor || isSupportedVendor(vendorId);
-}
 
 std::string formatDeviceId(int bus, int address, uint16_t vendorId, uint16_t productId,
                            uint8_t deviceClass, uint8_t deviceSubclass)

@@ -3,11 +3,6 @@
 #include <cstdint>
 #include <string>
 
-// Vendors whose devices are discovered and opened.
-bool isSupportedVendor(uint16_t vendorId);
-// Vendors whose arrival is announced to Java: the supported ones and one more.
-bool isHotPlugVendor(uint16_t vendorId);
-
 // The text that names one device between discovery and open, for example
 // "001/007-0483-ffffdf11-00-00": ids are sign-extended from 16 bits, as Java
 // has always received them.

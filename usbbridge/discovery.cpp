@@ -1,6 +1,8 @@
 #include "discovery.h"
 
 #include "deviceid.h"
+#include "devicequirks.h"
+#include "usblog.h"
 
 #include <libusb.h>
 #include <syslog.h>
@@ -30,13 +32,13 @@ void forEachDevice(const std::function<bool(libusb_device*)>& visit)
 int findIdAt(const std::string& text, const char* name, bool wantVendor)
 {
     int found = 0;
-    syslog(LOG_INFO, "USBBRIDGE: %s() Looking For : %s", name, text.c_str());
+    usblog::line(LOG_INFO, usblog::kLookingFor, name, text.c_str());
     forEachDevice([&](libusb_device* device) {
         const std::string busAddress =
             formatBusAddress(libusb_get_bus_number(device), libusb_get_device_address(device));
         if (text.find(busAddress) == std::string::npos)
             return true;
-        syslog(LOG_INFO, "USBBRIDGE: %s() Found : %s", name, busAddress.c_str());
+        usblog::line(LOG_INFO, usblog::kFoundAt, name, busAddress.c_str());
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(device, &descriptor) == 0)
             found = wantVendor ? descriptor.idVendor : descriptor.idProduct;
@@ -53,10 +55,10 @@ std::string discoverUSBInputDevices()
     forEachDevice([&](libusb_device* device) {
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(device, &descriptor) < 0) {
-            syslog(LOG_INFO, "USBBRIDGE: Unable to retrieve device descriptor so we cannot validate a device match. Moving on to next device.");
+            usblog::line(LOG_INFO, usblog::kDiscoveryDescriptorUnreadable);
             return true;
         }
-        syslog(LOG_INFO, "USBBRIDGE: Found VID: %s", formatVendorForLog(descriptor.idVendor).c_str());
+        usblog::line(LOG_INFO, usblog::kFoundVendor, formatVendorForLog(descriptor.idVendor).c_str());
         if (!isSupportedVendor(descriptor.idVendor))
             return true;
         if (!result.empty())
@@ -66,7 +68,7 @@ std::string discoverUSBInputDevices()
                                  descriptor.bDeviceSubClass);
         return true;
     });
-    syslog(LOG_INFO, "USBBRIDGE: Found: %s", result.c_str());
+    usblog::line(LOG_INFO, usblog::kFoundIds, result.c_str());
     return result;
 }
 

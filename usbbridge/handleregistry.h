@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
+// A handle names the object at `address` when its low bits, as many as an
+// address has, equal it: on i386 Java may hold an address sign- or zero-extended.
+template <typename Address>
+constexpr bool handleNames(int64_t handle, Address address)
+{
+    static_assert(std::is_unsigned_v<Address>, "addresses compare as unsigned numbers");
+    return Address(uint64_t(handle)) == address;
+}
+
 // The live objects of one kind that Java may name by handle. A handle is the
-// object's address at full pointer width; it is valid exactly while the
+// object's address, sign-extended to 64 bits; it is valid exactly while the
 // object is registered (from its constructor to its destructor).
 template <typename T>
 class HandleRegistry
@@ -31,7 +41,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (T* object : m_objects) {
-            if (toHandle(object) == handle)
+            if (handleNames(handle, reinterpret_cast<uintptr_t>(object)))
                 return object;
         }
         return nullptr;

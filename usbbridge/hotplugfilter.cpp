@@ -1,6 +1,6 @@
 #include "hotplugfilter.h"
 
-#include "deviceid.h"
+#include "devicequirks.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "hotplugwatcher.h"
 
 #include "hotplugfilter.h"
+#include "usblog.h"
 
 #include <libudev.h>
 #include <poll.h>
@@ -59,12 +60,12 @@ void HotPlugWatcher::run(udev_monitor* mon)
             const uint16_t vendorId = parseVendorAttribute(udev_device_get_sysattr_value(dev, "idVendor"));
             const char* deviceType = udev_device_get_devtype(dev);
             const char* action = udev_device_get_action(dev);
-            syslog(LOG_INFO, "Got Device\n");
-            syslog(LOG_INFO, "   VID: %ld\n", long(vendorId));
-            syslog(LOG_INFO, "   Node: %s\n", orNull(udev_device_get_devnode(dev)));
-            syslog(LOG_INFO, "   Subsystem: %s\n", orNull(udev_device_get_subsystem(dev)));
-            syslog(LOG_INFO, "   Devtype: %s\n", orNull(deviceType));
-            syslog(LOG_INFO, "   Action: %s\n", orNull(action));
+            usblog::line(LOG_INFO, usblog::kEventSeen);
+            usblog::line(LOG_INFO, usblog::kEventVendor, long(vendorId));
+            usblog::line(LOG_INFO, usblog::kEventNode, orNull(udev_device_get_devnode(dev)));
+            usblog::line(LOG_INFO, usblog::kEventSubsystem, orNull(udev_device_get_subsystem(dev)));
+            usblog::line(LOG_INFO, usblog::kEventDeviceType, orNull(deviceType));
+            usblog::line(LOG_INFO, usblog::kEventAction, orNull(action));
             const bool interesting = isHotPlugEventOfInterest(deviceType, action, vendorId);
             udev_device_unref(dev);
             if (interesting)

@@ -7,6 +7,7 @@
 #include "registries.h"
 #include "subscription.h"
 #include "usbdevice.h"
+#include "usblog.h"
 
 #include <syslog.h>
 
@@ -17,12 +18,13 @@ namespace {
 constexpr long kWriteTimeoutMs = 200;
 constexpr long kFirmwareWriteTimeoutMs = 5000;
 constexpr int kMaxDfuBlock = 0x10000;
+constexpr int kDfuStatusLength = 6;
 
 USBDevice* findDevice(jlong handle)
 {
     USBDevice* device = usbDevices().find(handle);
     if (!device)
-        syslog(LOG_DEBUG, "USBBRIDGE: USBDevice* doesn't exist for nativeInstanceHandle %d", handleForLog(handle));
+        usblog::line(LOG_DEBUG, usblog::kNoDeviceForHandle, handleForLog(handle));
     return device;
 }
 
@@ -31,9 +33,41 @@ USBDevice* findDfuDevice(jlong handle, const char* entryPoint)
 {
     USBDevice* device = usbDevices().find(handle);
     if (!device)
-        syslog(LOG_DEBUG, "USBBRIDGE: %s.  USBDevice* doesn't exist for nativeInstanceHandle %d", entryPoint,
-               handleForLog(handle));
+        usblog::line(LOG_DEBUG, usblog::kNoDfuDeviceForHandle, entryPoint, handleForLog(handle));
     return device;
+}
+
+// A number the device behind `handle` knows; 0 for an unknown handle.
+template <typename Number>
+jint askNumber(jlong handle, Number (USBDevice::*query)() const)
+{
+    USBDevice* device = findDevice(handle);
+    return device ? jint((device->*query)()) : 0;
+}
+
+// A text the device behind `handle` knows; null for an unknown handle.
+jstring askText(JNIEnv* env, jlong handle, std::string (USBDevice::*query)() const)
+{
+    USBDevice* device = findDevice(handle);
+    return device ? toJavaString(env, (device->*query)()) : nullptr;
+}
+
+// A DFU request without data; 0 for an unknown handle.
+jint dfuRequest(jlong handle, const char* entryPoint, int (USBDevice::*request)())
+{
+    USBDevice* device = findDfuDevice(handle, entryPoint);
+    return device ? (device->*request)() : 0;
+}
+
+// A DFU request that reads `length` bytes; null unless all of them came.
+template <int length>
+jbyteArray dfuRead(JNIEnv* env, jlong handle, const char* entryPoint, int (USBDevice::*request)(char*))
+{
+    USBDevice* device = findDfuDevice(handle, entryPoint);
+    char reply[length] = {};
+    if (!device || (device->*request)(reply) != length)
+        return nullptr;
+    return toJavaBytes(env, reply, length);
 }
 
 jint writeReport(JNIEnv* env, jlong handle, jcharArray report, long timeout)
@@ -88,14 +122,12 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_connectNativeUs
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbVid(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? device->getVID() : 0;
+    return askNumber(handle, &USBDevice::getVID);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbPid(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? device->getPID() : 0;
+    return askNumber(handle, &USBDevice::getPID);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbVidDirect(JNIEnv* env, jclass,
@@ -114,41 +146,35 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbPid
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbxMax(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? device->GetMaxX() : 0;
+    return askNumber(handle, &USBDevice::GetMaxX);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_readMaxX(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? device->GetMaxX() : 0;
+    return askNumber(handle, &USBDevice::GetMaxX);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_readMaxY(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? device->GetMaxY() : 0;
+    return askNumber(handle, &USBDevice::GetMaxY);
 }
 
 JNIEXPORT jstring JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbSerialNumber(JNIEnv* env, jclass,
                                                                                              jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? toJavaString(env, device->GetSerialNumber()) : nullptr;
+    return askText(env, handle, &USBDevice::GetSerialNumber);
 }
 
 JNIEXPORT jstring JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbProductName(JNIEnv* env, jclass,
                                                                                             jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? toJavaString(env, device->GetProductName()) : nullptr;
+    return askText(env, handle, &USBDevice::GetProductName);
 }
 
 JNIEXPORT jstring JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbFirmwareVersion(JNIEnv* env, jclass,
                                                                                                 jlong handle)
 {
-    USBDevice* device = findDevice(handle);
-    return device ? toJavaString(env, device->GetFirmwareVersion()) : nullptr;
+    return askText(env, handle, &USBDevice::GetFirmwareVersion);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_tavisto_dm_connections_usb_NativeUSB_readNativeUsbState(JNIEnv* env, jclass,
@@ -186,15 +212,14 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_writeToControlT
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuDetach(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuDetach");
-    return device ? device->dfuDetach() : 0;
+    return dfuRequest(handle, __func__, &USBDevice::dfuDetach);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuDownload(JNIEnv* env, jclass, jlong handle,
                                                                              jint blockNumber, jcharArray data,
                                                                              jint length)
 {
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuDownload");
+    USBDevice* device = findDfuDevice(handle, __func__);
     std::vector<char> bytes;
     // A block longer than one request can carry is refused by dfuDownload
     // before its bytes are read, so no more than that is copied.
@@ -205,31 +230,21 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuDownload(JNI
 
 JNIEXPORT jbyteArray JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuGetStatus(JNIEnv* env, jclass, jlong handle)
 {
-    syslog(LOG_DEBUG, "USBBRIDGE: Java_tavisto_dm_connections_usb_NativeUSB_dfuGetStatus.");
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuGetStatus");
-    char status[6] = {};
-    if (!device || device->dfuGetStatus(status) != int(sizeof status))
-        return nullptr;
-    return toJavaBytes(env, status, sizeof status);
+    usblog::line(LOG_DEBUG, usblog::kDfuGetStatusCalled);
+    return dfuRead<kDfuStatusLength>(env, handle, __func__, &USBDevice::dfuGetStatus);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuClearStatus(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuClearStatus");
-    return device ? device->dfuClearStatus() : 0;
+    return dfuRequest(handle, __func__, &USBDevice::dfuClearStatus);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuGetState(JNIEnv* env, jclass, jlong handle)
 {
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuGetState");
-    char state[1] = {};
-    if (!device || device->dfuGetState(state) != int(sizeof state))
-        return nullptr;
-    return toJavaBytes(env, state, sizeof state);
+    return dfuRead<1>(env, handle, __func__, &USBDevice::dfuGetState);
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_dfuAbort(JNIEnv*, jclass, jlong handle)
 {
-    USBDevice* device = findDfuDevice(handle, "Java_tavisto_dm_connections_usb_NativeUSB_dfuAbort");
-    return device ? device->dfuAbort() : 0;
+    return dfuRequest(handle, __func__, &USBDevice::dfuAbort);
 }

@@ -3,6 +3,7 @@
 
 #include "registries.h"
 #include "sharedmemory.h"
+#include "usblog.h"
 
 #include <syslog.h>
 
@@ -15,34 +16,32 @@ JNIEXPORT jlong JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_co
         return -1;
     }
     const jlong handle = HandleRegistry<SharedMemory>::toHandle(memory);
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Successfully attached and created a new Shared Memory Instance (%ld)", long(handle));
+    usblog::line(LOG_DEBUG, usblog::kSegmentConnected, long(handle));
     return handle;
 }
 
 JNIEXPORT jobject JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_retrieveSharedMemoryDirectByteBuffer(
     JNIEnv* env, jclass, jlong handle)
 {
-    syslog(LOG_DEBUG, "SHAREDMEMORY: retrieveSharedMemoryDirectByteBuffer() called for Shared Memory Instance (%ld)",
-           long(handleForLog(handle)));
+    usblog::line(LOG_DEBUG, usblog::kBufferAsked, long(handleForLog(handle)));
     SharedMemory* memory = sharedMemorySegments().find(handle);
     if (!memory)
         return nullptr;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Shared Memory Instance (%ld) found.", long(handleForLog(handle)));
+    usblog::line(LOG_DEBUG, usblog::kSegmentFound, long(handleForLog(handle)));
     return env->NewDirectByteBuffer(memory->getSegmentDataSpace(), memory->getCapacity());
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_releaseSharedMemory(JNIEnv*, jclass,
                                                                                                   jlong handle)
 {
-    syslog(LOG_DEBUG, "SHAREDMEMORY: releaseSharedMemory() called for Shared Memory Instance (%ld)",
-           long(handleForLog(handle)));
+    usblog::line(LOG_DEBUG, usblog::kReleaseAsked, long(handleForLog(handle)));
     SharedMemory* memory = sharedMemorySegments().find(handle);
     if (!memory)
         return 0;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Shared Memory Instance (%ld) found.", long(handleForLog(handle)));
+    usblog::line(LOG_DEBUG, usblog::kSegmentFound, long(handleForLog(handle)));
     if (!memory->releaseMemory())
         return 0;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Deleting Shared Memory Instance (%ld)", long(handle));
+    usblog::line(LOG_DEBUG, usblog::kSegmentDeleting, long(handle));
     delete memory;
     return 1;
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// One JDK's headers serve the i386 and the x86_64 build: Java's char, int
+// and long keep their widths in both.
+static_assert(sizeof(jchar) == 2 && sizeof(jint) == 4 && sizeof(jlong) == 8);
+
 bool toNativeText(JNIEnv* env, jstring text, std::string& out)
 {
     if (!text)

@@ -1,5 +1,7 @@
 #include "screenwatcher.h"
 
+#include "usblog.h"
+
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <syslog.h>
@@ -58,7 +60,7 @@ void ScreenWatcher::run()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        syslog(LOG_INFO, "Could not open display.\n");
+        usblog::line(LOG_INFO, usblog::kNoDisplay);
         return;
     }
     std::jmp_buf loopStart;
@@ -93,7 +95,7 @@ void ScreenWatcher::run()
             width = event.xconfigure.width;
             height = event.xconfigure.height;
             m_onSizeChanged(width, height);
-            syslog(LOG_INFO, "New Width,Height %d,%d", width, height);
+            usblog::line(LOG_INFO, usblog::kNewScreenSize, width, height);
         }
         m_wakeup.waitFor(kPauseAfterEventMs);
     }

@@ -1,6 +1,7 @@
 #include "sharedmemory.h"
 
 #include "registries.h"
+#include "usblog.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -12,7 +13,7 @@
 
 SharedMemory::SharedMemory()
 {
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Constructor Pushing Shared Memory Instance (%ld)", long(this));
+    usblog::line(LOG_DEBUG, usblog::kSegmentMade, long(this));
     sharedMemorySegments().add(this);
 }
 
@@ -27,7 +28,7 @@ int SharedMemory::attachMemory(int key, int size)
     m_shm_id = shmget(key_t(key), size_t(size), IPC_CREAT | USBBRIDGE_SHM_MODE);
     if (m_shm_id == -1)
         return 0;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: shmget was successful for key (%d).  Shared Memory ID Created (%d)", key, m_shm_id);
+    usblog::line(LOG_DEBUG, usblog::kSegmentGot, key, m_shm_id);
     // A private segment has no name to be found by again: let it go with its
     // last attachment, or now if it cannot be attached.
     void* address = shmat(m_shm_id, nullptr, 0);
@@ -36,17 +37,17 @@ int SharedMemory::attachMemory(int key, int size)
     if (address == reinterpret_cast<void*>(-1))
         return 0;
     m_segment_data_space = address;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: shmat was successful Shared Memory Address (%ld)", long(address));
+    usblog::line(LOG_DEBUG, usblog::kSegmentAttached, long(address));
     return 1;
 }
 
 int SharedMemory::releaseMemory()
 {
     const int result = shmdt(m_segment_data_space);
-    syslog(LOG_DEBUG, "SHAREDMEMORY: shmdt returned (%d)", result);
+    usblog::line(LOG_DEBUG, usblog::kSegmentDetachResult, result);
     if (result != 0)
         return 0;
-    syslog(LOG_DEBUG, "SHAREDMEMORY: Successfully detached Shared Memory Address (%ld)", long(m_segment_data_space));
+    usblog::line(LOG_DEBUG, usblog::kSegmentDetached, long(m_segment_data_space));
     m_segment_data_space = nullptr;
     return 1;
 }

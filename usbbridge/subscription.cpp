@@ -2,6 +2,7 @@
 
 #include "hotplugwatcher.h"
 #include "screenwatcher.h"
+#include "usblog.h"
 #include "usbsession.h"
 
 #include <libudev.h>
@@ -55,13 +56,13 @@ void sendHotPlugEvent()
     if (!vm)
         return;
     JNIEnv* env = attach(vm, "libUsbBridge hot-plug");
-    syslog(LOG_INFO, "USBBRIDGE: Native Java USB_Changed_Thread() Attached JNIEnv = %ld", long(env));
+    usblog::line(LOG_INFO, usblog::kHotPlugAttached, long(env));
     if (env && g_javaClass && g_javaMethod) {
         env->CallStaticVoidMethod(g_javaClass, g_javaMethod);
         clearPendingException(env);
     }
     vm->DetachCurrentThread();
-    syslog(LOG_INFO, "USBBRIDGE: Native Java USB_Changed_Thread() Detached JNIEnv = %ld", long(env));
+    usblog::line(LOG_INFO, usblog::kHotPlugDetached, long(env));
 }
 
 void findHotPlugCallback(JNIEnv* env)
@@ -85,19 +86,19 @@ void subscribeUSBChangeEvents(JNIEnv* env)
     std::lock_guard<std::mutex> lock(g_subscriptionMutex);
     if (g_pjavaVM.load())
         return;
-    openlog("libUsbBridge", LOG_PID | LOG_PERROR, 0);
+    openlog(usblog::kIdent, LOG_PID | LOG_PERROR, 0);
     JavaVM* vm = nullptr;
     env->GetJavaVM(&vm);
     g_pjavaVM = vm;
     findHotPlugCallback(env);
-    syslog(LOG_INFO, "USBBRIDGE: Native Java subscribeUSBChangeEvents() JavaVM* = %ld", long(vm));
-    syslog(LOG_INFO, "USBBRIDGE: Native Java subscribeUSBChangeEvents() JNIEnv = %ld", long(env));
-    syslog(LOG_INFO, "USBBRIDGE: Native Java subscribeUSBChangeEvents() jclass = %ld", long(g_javaClass));
-    syslog(LOG_INFO, "USBBRIDGE: Native Java subscribeUSBChangeEvents() jmethodID = %ld", long(g_javaMethod));
+    usblog::line(LOG_INFO, usblog::kSubscribedVm, long(vm));
+    usblog::line(LOG_INFO, usblog::kSubscribedEnv, long(env));
+    usblog::line(LOG_INFO, usblog::kSubscribedClass, long(g_javaClass));
+    usblog::line(LOG_INFO, usblog::kSubscribedMethod, long(g_javaMethod));
 
     g_udev = udev_new();
     if (!g_udev)
-        syslog(LOG_INFO, "Can't create udev.  No hotplug support.");
+        usblog::line(LOG_INFO, usblog::kNoUdev);
     hotPlugWatcher().start(g_udev, sendHotPlugEvent);
     screenWatcher().startOnce(resize_cb);
     UsbSession::start();
@@ -105,7 +106,7 @@ void subscribeUSBChangeEvents(JNIEnv* env)
 
 void unsubscribeUSBChangeEvents(JNIEnv* env)
 {
-    syslog(LOG_INFO, "USBBRIDGE: Native Java unsubscribeUSBChangeEvents()");
+    usblog::line(LOG_INFO, usblog::kUnsubscribing);
     std::lock_guard<std::mutex> lock(g_subscriptionMutex);
     if (!g_pjavaVM.load())
         return;
@@ -124,9 +125,9 @@ void unsubscribeUSBChangeEvents(JNIEnv* env)
 
 void resize_cb(int width, int height)
 {
-    syslog(LOG_INFO, "USBBRIDGE: resize_cb(): called.\n");
-    syslog(LOG_INFO, "USBBRIDGE: resize_cb(): screen width %ld", long(width));
-    syslog(LOG_INFO, "USBBRIDGE: resize_cb(): screen height %ld", long(height));
+    usblog::line(LOG_INFO, usblog::kResizeCalled);
+    usblog::line(LOG_INFO, usblog::kResizeWidth, long(width));
+    usblog::line(LOG_INFO, usblog::kResizeHeight, long(height));
     JavaVM* vm = g_pjavaVM.load();
     if (!vm)
         return;
@@ -140,5 +141,5 @@ void resize_cb(int width, int height)
             env->DeleteLocalRef(service);
     }
     vm->DetachCurrentThread();
-    syslog(LOG_INFO, "Native Java sendJNIDisplayReconfigurationEvent() Detached JNIEnv\n");
+    usblog::line(LOG_INFO, usblog::kResizeDetached);
 }

@@ -11,6 +11,9 @@
 struct libusb_device;
 struct libusb_device_handle;
 struct libusb_transfer;
+namespace usblog {
+struct DfuTexts;
+}
 
 // One USB HID input device of the supported vendors: opened by its device id,
 // read by a reader thread into a report queue, written on its interrupt OUT
@@ -76,8 +79,9 @@ private:
 
     // DFU requests share their control transfer.
     int dfuControl(uint8_t requestType, uint8_t request, uint16_t value, unsigned char* data, uint16_t length);
-    int dfuSimpleRequest(uint8_t request, const char* nullHandleText, const char* noDeviceText,
-                         const char* successText, const char* failureText);
+    int dfuSimpleRequest(uint8_t request, const usblog::DfuTexts& texts);
+    // Reads `length` bytes into `out`; the count read, or 0 when fewer came.
+    int dfuReadRequest(uint8_t request, const usblog::DfuTexts& texts, char* out, uint16_t length);
 
     int32_t m_input_report_length = 0;
     std::deque<std::vector<char>> m_report_queue;

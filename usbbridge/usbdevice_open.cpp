@@ -2,9 +2,11 @@
 #include "usbdevice.h"
 
 #include "deviceid.h"
+#include "devicequirks.h"
 #include "registries.h"
 #include "reportdescriptor.h"
 #include "usberrors.h"
+#include "usblog.h"
 #include "usbsession.h"
 
 #include <libusb.h>
@@ -17,23 +19,11 @@ const char* const kMakerProductWord = "VELLORAD";
 
 namespace {
 
+// How open_Device names itself in its log lines.
+constexpr char kOpenName[] = "open_Device";
 constexpr int kInterface = 0;
-constexpr uint16_t kDfuProductId = 0xDF11;
-constexpr uint16_t kDfuVendorId = 0x0483;
-constexpr uint16_t kNineByteOutputProductId = 0x040A;
-constexpr uint16_t kDoubledLimitsVendor = 0x5543;
 constexpr int kStringBufferSize = 256;
 constexpr unsigned kReportDescriptorTimeoutMs = 5000;
-
-bool isDfuMode(uint16_t vendorId, uint16_t productId)
-{
-    return vendorId == kDfuVendorId || productId == kDfuProductId;
-}
-
-bool hasFeatureSequence(uint16_t vendorId)
-{
-    return vendorId == 0x172F || vendorId == 0x08CA;
-}
 
 // The supported device of the list whose id occurs in `ids`; nullptr when none.
 libusb_device* findMatchingDevice(libusb_device** list, ssize_t count, const std::string& ids)
@@ -41,10 +31,10 @@ libusb_device* findMatchingDevice(libusb_device** list, ssize_t count, const std
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(list[i], &descriptor) < 0) {
-            syslog(LOG_INFO, "USBBRIDGE: Unable to retrieve device descriptor so we cannot validate a device match.  Moving on to next device.");
+            usblog::line(LOG_INFO, usblog::kOpenDescriptorUnreadable);
             continue;
         }
-        syslog(LOG_INFO, "USBBRIDGE: Found VID: %s", formatVendorForLog(descriptor.idVendor).c_str());
+        usblog::line(LOG_INFO, usblog::kFoundVendor, formatVendorForLog(descriptor.idVendor).c_str());
         if (!isSupportedVendor(descriptor.idVendor))
             continue;
         const std::string id = formatDeviceId(libusb_get_bus_number(list[i]), libusb_get_device_address(list[i]),
@@ -52,7 +42,7 @@ libusb_device* findMatchingDevice(libusb_device** list, ssize_t count, const std
                                               descriptor.bDeviceClass, descriptor.bDeviceSubClass);
         if (ids.find(id) == std::string::npos)
             continue;
-        syslog(LOG_INFO, "USBBRIDGE: open_Device() Found : %s", id.c_str());
+        usblog::line(LOG_INFO, usblog::kFoundAt, kOpenName, id.c_str());
         return list[i];
     }
     return nullptr;
@@ -87,11 +77,11 @@ bool USBDevice::open_Device(const std::string& ids)
     bool handleOpened = false;
     const bool claimed = UsbSession::acquireForOpen();
     if (!claimed) {
-        syslog(LOG_DEBUG, "USBBRIDGE: open_Device() failed.  No USB context; subscribe first.");
+        usblog::line(LOG_DEBUG, usblog::kNoUsbContext);
     } else {
         libusb_device** list = nullptr;
         const ssize_t count = libusb_get_device_list(nullptr, &list);
-        syslog(LOG_INFO, "USBBRIDGE: open_Device() Looking For : %s", ids.c_str());
+        usblog::line(LOG_INFO, usblog::kLookingFor, kOpenName, ids.c_str());
         if (libusb_device* chosen = findMatchingDevice(list, count, ids))
             opened = openChosenDevice(chosen, handleOpened);
         if (list)
@@ -109,12 +99,11 @@ bool USBDevice::openChosenDevice(libusb_device* device, bool& handleOpened)
     libusb_device_descriptor descriptor;
     int result = libusb_get_device_descriptor(device, &descriptor);
     if (result < 0) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Unable to retrieve device descriptor.  Device will not be opened. Error Code (%s).",
-               getLibUSBErrorString(result).c_str());
+        usblog::line(LOG_DEBUG, usblog::kChosenDescriptorUnreadable, getLibUSBErrorString(result).c_str());
         return false;
     }
     if (m_usb_handle) {
-        syslog(LOG_DEBUG, "USBBRIDGE: m_usb_handle is not NULL.  Device is already open.");
+        usblog::line(LOG_DEBUG, usblog::kAlreadyOpen);
         return false;
     }
     m_vid = descriptor.idVendor;
@@ -129,7 +118,7 @@ bool USBDevice::openChosenDevice(libusb_device* device, bool& handleOpened)
     result = libusb_open(device, &m_usb_handle);
     if (result != 0) {
         m_usb_handle = nullptr;
-        syslog(LOG_DEBUG, "USBBRIDGE: libusb_open failed with error code %s", getLibUSBErrorString(result).c_str());
+        usblog::line(LOG_DEBUG, usblog::kOpenFailed, getLibUSBErrorString(result).c_str());
         return false;
     }
     handleOpened = true;
@@ -140,24 +129,24 @@ bool USBDevice::openChosenDevice(libusb_device* device, bool& handleOpened)
     }
     if (libusb_kernel_driver_active(m_usb_handle, kInterface) == 1) {
         if (libusb_detach_kernel_driver(m_usb_handle, kInterface) != 0) {
-            syslog(LOG_DEBUG, "USBBRIDGE: Failed to detach active Kernel Driver.");
+            usblog::line(LOG_DEBUG, usblog::kDetachFailed);
             closeDevice(false);
             return false;
         }
         m_driver_detached = true;
     }
     if (libusb_claim_interface(m_usb_handle, kInterface) != 0) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Unable to claim interface. Closing device.");
+        usblog::line(LOG_DEBUG, usblog::kClaimFailed);
         closeDevice(true);
         return false;
     }
     get_Device_Info();
 
-    if (isDfuMode(m_vid, m_pid)) {
+    if (hasQuirk(m_vid, m_pid, kQuirkDfuMode)) {
         if (m_manufacturer.find(kMakerProductWord) != std::string::npos)
             return true;
         closeDevice(true);
-        syslog(LOG_DEBUG, "USBBRIDGE: DFU Device isn't ours.  Closing device.");
+        usblog::line(LOG_DEBUG, usblog::kDfuNotOurs);
         return false;
     }
     m_reading = true;
@@ -170,8 +159,7 @@ bool USBDevice::readInterfaceLayout(libusb_device* device)
     libusb_config_descriptor* config = nullptr;
     const int result = libusb_get_active_config_descriptor(device, &config);
     if (result != 0) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Unable to retrieve active configuration descriptor.  Device will not be opened. Error Code (%s).",
-               getLibUSBErrorString(result).c_str());
+        usblog::line(LOG_DEBUG, usblog::kConfigurationUnreadable, getLibUSBErrorString(result).c_str());
         return false;
     }
     int endpointPacketSize = 0;
@@ -183,11 +171,12 @@ bool USBDevice::readInterfaceLayout(libusb_device* device)
     }
     libusb_free_config_descriptor(config);
 
-    m_input_report_length = m_pid == kDfuProductId ? 64 : endpointPacketSize;
-    m_output_report_length = m_pid == kNineByteOutputProductId ? 9 : m_input_report_length;
+    m_input_report_length = hasQuirk(m_vid, m_pid, kQuirkDfuReportLength) ? kDfuInputReportLength : endpointPacketSize;
+    m_output_report_length =
+        hasQuirk(m_vid, m_pid, kQuirkNineByteOutput) ? kNineByteOutputLength : m_input_report_length;
     // Without an IN endpoint there is nothing to read reports from.
-    if (m_input_report_length == 0 && !isDfuMode(m_vid, m_pid)) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Interface 0 has no endpoint.  Device will not be opened.");
+    if (m_input_report_length == 0 && !hasQuirk(m_vid, m_pid, kQuirkDfuMode)) {
+        usblog::line(LOG_DEBUG, usblog::kNoEndpoint);
         return false;
     }
     return true;
@@ -213,7 +202,7 @@ void USBDevice::get_Device_Info()
     const int length = libusb_control_transfer(m_usb_handle, 0x81, LIBUSB_REQUEST_GET_DESCRIPTOR, 0x2200, 0,
                                                descriptor, sizeof descriptor, kReportDescriptorTimeoutMs);
     if (length < 0) {
-        syslog(LOG_DEBUG, "USBBRIDGE:  get_Device_Info() Retrieving Report descriptor Failed...");
+        usblog::line(LOG_DEBUG, usblog::kReportDescriptorFailed);
     } else {
         ReportLimits limits{m_max_x, m_max_y};
         parseReportLimits(descriptor, size_t(length), limits);
@@ -221,10 +210,10 @@ void USBDevice::get_Device_Info()
         m_max_y = limits.maxY;
     }
 
-    if (m_vid == kDoubledLimitsVendor) {
+    if (hasQuirk(m_vid, m_pid, kQuirkDoubledLimits)) {
         m_max_x *= 2;
         m_max_y *= 2;
-    } else if (hasFeatureSequence(m_vid)) {
+    } else if (hasQuirk(m_vid, m_pid, kQuirkFeatureSequence)) {
         runVendorFeatureSequence();
     }
 }
@@ -239,11 +228,11 @@ void USBDevice::closeDevice(bool reattachDriver)
     if (!m_usb_handle)
         return;
     const int handle = pointerForLog(m_usb_handle);
-    syslog(LOG_DEBUG, "USBBRIDGE: close_Device on handle %d", handle);
+    usblog::line(LOG_DEBUG, usblog::kClosing, handle);
     stopReader();
-    syslog(LOG_DEBUG, "USBBRIDGE: close_Device: About to clear input report queue for handle %d", handle);
+    usblog::line(LOG_DEBUG, usblog::kClearingQueue, handle);
     clearQueue();
-    syslog(LOG_DEBUG, "USBBRIDGE: close_Device: About to release interface and close for handle %d", handle);
+    usblog::line(LOG_DEBUG, usblog::kReleasing, handle);
     libusb_release_interface(m_usb_handle, kInterface);
     if (reattachDriver && m_driver_detached)
         libusb_attach_kernel_driver(m_usb_handle, kInterface);

@@ -1,8 +1,10 @@
 // The reader thread, the report queue and the two ways of writing a report.
 #include "usbdevice.h"
 
+#include "devicequirks.h"
 #include "handleregistry.h"
 #include "usberrors.h"
+#include "usblog.h"
 
 #include <libusb.h>
 #include <syslog.h>
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr unsigned char kInEndpoint = 0x81;
+constexpr unsigned char kOutEndpoint1 = 0x01;
+constexpr unsigned char kOutEndpoint2 = 0x02;
 constexpr unsigned kControlWriteTimeoutMs = 200;
 constexpr uint16_t kFeatureReportId2 = 0x0302;
 constexpr uint16_t kOutputReportId0 = 0x0200;
@@ -48,8 +52,7 @@ void copyReport(std::vector<unsigned char>& buffer, const char* data, int length
 
 void logReadFailure(int received, int result)
 {
-    syslog(LOG_DEBUG, "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (%d). Error Code (%s)", received,
-           getLibUSBErrorString(result).c_str());
+    usblog::line(LOG_DEBUG, usblog::kReadFailed, received, getLibUSBErrorString(result).c_str());
 }
 
 void LIBUSB_CALL markCompleted(libusb_transfer* transfer)
@@ -61,8 +64,7 @@ void LIBUSB_CALL markCompleted(libusb_transfer* transfer)
 
 void USBDevice::readThreadLoop()
 {
-    syslog(LOG_DEBUG, "USBBRIDGE: Read thread is starting for device: %s %s", m_product_name.c_str(),
-           m_firmware_version.c_str());
+    usblog::line(LOG_DEBUG, usblog::kReaderStarting, m_product_name.c_str(), m_firmware_version.c_str());
     libusb_transfer* transfer = libusb_alloc_transfer(0);
     while (transfer) {
         std::vector<char> buffer(size_t(m_input_report_length), 0);
@@ -77,7 +79,7 @@ void USBDevice::readThreadLoop()
             break;
     }
     libusb_free_transfer(transfer);
-    syslog(LOG_DEBUG, "USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed.");
+    usblog::line(LOG_DEBUG, usblog::kReaderStopped);
 }
 
 // One interrupt IN transfer without time-out. It is asynchronous so that
@@ -150,8 +152,7 @@ void USBDevice::clearQueue()
 
 unsigned char USBDevice::get_Out_Endpoint() const
 {
-    const bool usesEndpoint2 = m_vid == 0x078C && (m_pid == 0x0700 || m_pid == 0x0701 || m_pid == 0x0702);
-    return usesEndpoint2 ? 0x02 : 0x01;
+    return hasQuirk(m_vid, m_pid, kQuirkOutEndpoint2) ? kOutEndpoint2 : kOutEndpoint1;
 }
 
 int USBDevice::write_Device(const char* data, int length, long timeout)
@@ -160,38 +161,35 @@ int USBDevice::write_Device(const char* data, int length, long timeout)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_output_report_length), 0);
     copyReport(buffer, data, length);
-    if (!handleReady("USBBRIDGE: write_Device failed.  m_usb_handle was NULL.",
-                     "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d"))
+    if (!handleReady(usblog::kWriteNullHandle, usblog::kWriteNoDevice))
         return 0;
     int sent = 0;
     const int result = libusb_interrupt_transfer(m_usb_handle, get_Out_Endpoint(), buffer.data(), m_output_report_length,
                                                  &sent, unsigned(timeout));
     if (result == 0 && sent == m_output_report_length) {
-        syslog(LOG_DEBUG, "USBBRIDGE: write_Device Succeeded.  Bytes written (%d).", m_output_report_length);
+        usblog::line(LOG_DEBUG, usblog::kWriteSucceeded, m_output_report_length);
         return 1;
     }
-    syslog(LOG_DEBUG, "USBBRIDGE: write_Device failed.  Bytes written (%d). Error Code (%s).", sent,
-           getLibUSBErrorString(result).c_str());
+    usblog::line(LOG_DEBUG, usblog::kWriteFailed, sent, getLibUSBErrorString(result).c_str());
     return 0;
 }
 
 int USBDevice::writeToControlTransfer(const char* data, int length)
 {
-    syslog(LOG_DEBUG, "USBBRIDGE: Getting ready to perform a control transfer. Size: (%d)", length);
+    usblog::line(LOG_DEBUG, usblog::kControlPreparing, length);
     if (length > m_input_report_length)
         return 0;
     std::vector<unsigned char> buffer(size_t(m_input_report_length), 0);
     copyReport(buffer, data, length);
-    if (!handleReady("USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.",
-                     "USBBRIDGE: write_Device failed.  Device no longer exists for m_usb_handle %d"))
+    if (!handleReady(usblog::kControlNullHandle, usblog::kWriteNoDevice))
         return 0;
     const int result = libusb_control_transfer(m_usb_handle, 0x21, 0x09, kOutputReportId0, 0, buffer.data(),
                                                uint16_t(m_input_report_length), kControlWriteTimeoutMs);
     if (result > 0) {
-        syslog(LOG_DEBUG, "USBBRIDGE: Control Transfer Succeeded.  Bytes written (%d).", result);
+        usblog::line(LOG_DEBUG, usblog::kControlSucceeded, result);
         return 1;
     }
-    syslog(LOG_DEBUG, "USBBRIDGE: Control Transfer Failed.");
+    usblog::line(LOG_DEBUG, usblog::kControlFailed);
     return 0;
 }
 

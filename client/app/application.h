@@ -34,8 +34,8 @@ public:
     bool isBundle() { return bundle; }
 
     void checkForUpdates();
-    // Runs the -exec command and the enforced message run, logs the end;
-    // returns code.
+    // The end of run (runend.cpp): runs the -exec command and the enforced
+    // message run, logs the end; returns code.
     int returnANDlaunch(int code);
     QString errorCodeToString(int code) const;
 
@@ -53,6 +53,7 @@ public:
     // Starts that copy with this run's arguments, marked as the copy.
     bool relaunch(const QString& key);
 
+    // The look (look.cpp).
     bool installTranslations();
     bool installStyleSheet();
     void showSplashScreen(Vellora::Service* service, const QString& mode);
@@ -64,6 +65,9 @@ public slots:
     void afterCheck();
 
 private:
+    // Part of the look (look.cpp): the system's certificates and the
+    // compiled-in root.
+    void trustCompiledInRoot();
     void waitInTray(int result, const QString& text);
     void startTick();
     void leaveInstanceGuard();

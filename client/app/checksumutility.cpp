@@ -25,11 +25,11 @@ int runChecksumUtility(int& argc, char* argv[])
     QCoreApplication application(argc, argv);
     if (argc < 3) {
         std::printf("%s\n", kNoChecksum);
-        return RunCode::kWrongParameter;
+        return Vellora::RunCode::kWrongParameter;
     }
     // The path is echoed byte for byte, whatever its encoding.
     const char* path = argv[2];
     const QByteArray checksum = Vellora::Security::generateChecksum(QFile::decodeName(path)).toLatin1();
     std::printf("%s %s\n", checksum.isEmpty() ? kNoChecksum : checksum.constData(), path);
-    return 0;
+    return Vellora::RunCode::kSuccess;
 }

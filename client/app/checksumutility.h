@@ -5,5 +5,5 @@
 bool isChecksumUtility(int argc, char* argv[]);
 
 // Needs no display: it makes only a core application. Returns the exit code:
-// 0, or 102 with a bare "n/a" line when no path follows.
+// success, or kWrongParameter with a bare "n/a" line when no path follows.
 int runChecksumUtility(int& argc, char* argv[]);

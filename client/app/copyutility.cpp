@@ -8,12 +8,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr int kCopyFailed = 255;  // -1 as an exit status
-
-}  // namespace
-
 bool isCopyUtility(int argc, char* argv[])
 {
     return argc > 1 && std::strcmp(argv[1], "-copy") == 0;
@@ -23,7 +17,7 @@ int runCopyUtility(int& argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     if (argc < 4)
-        return RunCode::kWrongParameter;
+        return Vellora::RunCode::kWrongParameter;
     const bool copied = Vellora::Commander::copy(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
-    return copied ? 0 : kCopyFailed;
+    return copied ? Vellora::RunCode::kSuccess : Vellora::RunCode::kCopyFailed;
 }

@@ -5,6 +5,6 @@
 bool isCopyUtility(int argc, char* argv[]);
 
 // Needs no display: it makes only a core application. Returns the exit code:
-// 0 when copied, 255 when not, 102 when fewer than two paths follow. Paths
-// after the destination are ignored.
+// success when copied, kCopyFailed when not, kWrongParameter when fewer than
+// two paths follow. Paths after the destination are ignored.
 int runCopyUtility(int& argc, char* argv[]);

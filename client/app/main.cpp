@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -50,13 +51,14 @@ int generateParameterFile(const Vellora::Config& config, const QString& fileName
 {
     QString error;
     if (config.setParametersToFile(fileName, true, &error))
-        return 0;
+        return Vellora::RunCode::kSuccess;
     std::fprintf(stderr, "ERROR: Cannot write the parameter file %s: %s\n", qPrintable(fileName), qPrintable(error));
-    return 1;
+    return Vellora::RunCode::kParameterFileNotWritten;
 }
 
-// The modes that only act on the settings store; -1 for every other mode.
-int serveSettingsMode(const QString& mode)
+// The run code of the modes that only act on the settings store; nothing for
+// every other mode.
+std::optional<int> serveSettingsMode(const QString& mode)
 {
     Vellora::Settings settings;
     bool done = false;
@@ -67,8 +69,8 @@ int serveSettingsMode(const QString& mode)
     else if (mode == QLatin1String("-clean"))
         done = settings.clean();
     else
-        return -1;
-    return done ? 0 : 1;
+        return std::nullopt;
+    return done ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
 }
 
 // The modes whose runs may move into a temporary copy of the client.
@@ -110,7 +112,7 @@ int main(int argc, char* argv[])
     if (!generateConfig) {
         if (findParameterFile(parameterFile)) {
             if (!isParameterFileTrusted(parameterFile))
-                return RunCode::kWrongParameter;
+                return Vellora::RunCode::kWrongParameter;
             config->getParametersFromFile(parameterFile);
         } else if (arguments.size() == 1) {
             return printHelp();
@@ -124,34 +126,34 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(QIcon(walk.windowIconFile));
 
     if (hasMissingParameters(*config))
-        return application.returnANDlaunch(RunCode::kWrongParameter);
+        return application.returnANDlaunch(Vellora::RunCode::kWrongParameter);
     if (generateConfig)
         return generateParameterFile(*config, parameterFile);
 
     const QString mode = settleMode(walk.modeWord, *config);
     application.setMode(mode);
-    if (const int code = serveSettingsMode(mode); code >= 0)
-        return code;
+    if (const std::optional<int> code = serveSettingsMode(mode))
+        return *code;
     if (!walk.relaunchedCopy)
         Vellora::Settings().setCurrentClientDir(QCoreApplication::applicationDirPath());
 
     if (!displayed && showsWindow(mode, *config)) {
         std::fprintf(stderr, "ERROR: This run shows a window, but there is no display (DISPLAY is not set)\n");
-        return application.returnANDlaunch(RunCode::kWrongParameter);
+        return application.returnANDlaunch(Vellora::RunCode::kWrongParameter);
     }
 
     const QString key = config->getKeyHashed();
     // A copy that cannot be made or started leaves the run where it is.
     if (config->isRelaunch() && !walk.relaunchedCopy && relaunchesFrom(mode) && application.relaunchUpdateSave(key)
         && application.relaunch(key))
-        return 0;
+        return Vellora::RunCode::kSuccess;
 
     if (lacksProductVersion(mode, *config))
-        return application.returnANDlaunch(RunCode::kWrongParameter);
+        return application.returnANDlaunch(Vellora::RunCode::kWrongParameter);
 
     if (application.isAlreadyRunning(key)) {
         if (!application.isHidden())
-            return application.returnANDlaunch(RunCode::kSuccess);
+            return application.returnANDlaunch(Vellora::RunCode::kSuccess);
         application.killOther();
     }
 
@@ -165,7 +167,7 @@ int main(int argc, char* argv[])
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";
-            return application.returnANDlaunch(RunCode::kNothingRegistered);
+            return application.returnANDlaunch(Vellora::RunCode::kNothingRegistered);
         }
     }
 

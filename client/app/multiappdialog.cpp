@@ -207,8 +207,8 @@ void MultiAppDialog::updateCounter()
     ui->treeUpdate->addTopLevelItem(ignoredItem);
     ignoredItem->setHidden(ignoredItem->childCount() == 0);
     // After an installation loop the run keeps the code the loop gave it.
-    if (updateCount == 0 && resultCode == RunCode::kCanceled)
-        resultCode = RunCode::kNothingAvailable;
+    if (updateCount == 0 && resultCode == Vellora::RunCode::kCanceled)
+        resultCode = Vellora::RunCode::kNothingAvailable;
 }
 
 void MultiAppDialog::checkSelection()
@@ -266,7 +266,7 @@ void MultiAppDialog::refresh()
     config->clear();
     ui->labelProgress->hide();
     errorText.clear();
-    resultCode = RunCode::kCanceled;
+    resultCode = Vellora::RunCode::kCanceled;
     if (!config->isSingleMode())
         Vellora::Settings().getRegisteredVersion();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "commander.h"
+#include "recordbatch.h"
+#include "runcodes.h"
 #include "update.h"
 
 #include <QDialog>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTextEdit>
+
+#include <optional>
 
 class QEvent;
 class QPoint;
@@ -92,10 +96,11 @@ private:
     QTreeWidgetItem* ignoredItem = nullptr;
     QTextEdit outputView;
     QString errorText;
-    int resultCode = 103;
+    int resultCode = Vellora::RunCode::kCanceled;
     int updateCount = 0;
     bool installing = false;
     bool loopRunning = false;      // from a pass's start until the loop stops or ends
+    std::optional<Vellora::RecordBatch> loopRecords;  // open while the loop runs
     bool startingCommand = false;  // inside the runner's run
     bool passFailed = false;       // the current update failed, perhaps before run returned
     QSet<QString> installedCodes;  // installed by this window: never offered again

@@ -9,6 +9,7 @@
 #include "localfile.h"
 #include "logging.h"
 #include "runcodes.h"
+#include "runnerexit.h"
 #include "settings.h"
 
 #include "ui_multiappdialog.h"
@@ -59,6 +60,8 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
         return;
     }
     loopRunning = true;
+    if (!loopRecords)
+        loopRecords.emplace();
     Vellora::Logging() << row->text(0);
     installingItem = row;
     row->setSelected(true);
@@ -70,12 +73,13 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
 
 void MultiAppDialog::endLoop()
 {
+    loopRecords.reset();  // in the store before the loop says it is done
     QCoreApplication::processEvents();
     ui->toolCancel->hide();
     ui->progressBar->hide();
     ui->pshCheck->show();
     if (errorText.isEmpty()) {
-        resultCode = RunCode::kSuccess;
+        resultCode = Vellora::RunCode::kSuccess;
         ui->labelProgress->setText(tr("All updates have been installed successfully"));
     } else {
         ui->labelProgress->setText(errorText);
@@ -91,6 +95,7 @@ void MultiAppDialog::stopLoop()
     if (!loopRunning)
         return;
     loopRunning = false;
+    loopRecords.reset();
     if (isSilent())
         QCoreApplication::exit(resultCode);
 }
@@ -112,7 +117,7 @@ void MultiAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply:
         ui->pshCheck->show();
         ui->labelProgress->setText(aErrorString);
         if (isSilent())
-            resultCode = RunCode::kDownloadError;
+            resultCode = Vellora::RunCode::kDownloadError;
         stopLoop();
         return;
     }
@@ -156,8 +161,7 @@ void MultiAppDialog::failedToStart()
     ui->labelProgress->show();
     ui->labelProgress->setText(text);
     errorText = text;
-    if (resultCode == RunCode::kCanceled)
-        resultCode = RunCode::kNotStarted;
+    resultCode = Vellora::runCodeOfFailedStart(resultCode);
     stopLoop();
 }
 
@@ -167,7 +171,7 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
     const char* colour = "red";
     if (aExitStatus != QProcess::NormalExit) {
         Vellora::Logging() << title << "crashed!";
-    } else if (aExitCode != 0) {
+    } else if (aExitCode != Vellora::RunnerExit::kSuccess) {
         ui->pshUpdate->show();
         ui->pshCheck->show();
         ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
@@ -176,7 +180,7 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << " updated successfully!";
         // The product of the update's own row, whichever product the run names.
-        if (currentUpdate.getTypeEnum() == 2)
+        if (currentUpdate.getTypeEnum() == Vellora::Update::kNewVersion)
             Vellora::Settings().setNewVersion(currentConfig, currentConfig->product(),
                                               currentUpdate.getTargetVersion());
         installedCodes.insert(currentUpdate.getCode());
@@ -188,8 +192,8 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
     installing = false;
     adjustSize();
 
-    const int runCode = runCodeOfInstall(aExitCode, aExitStatus);
-    if (runCode == RunCode::kSuccess) {
+    const int runCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
+    if (runCode == Vellora::RunCode::kSuccess) {
         // From the event loop: a run of cached packages must not nest.
         QTimer::singleShot(0, this, &MultiAppDialog::nextPass);
         return;

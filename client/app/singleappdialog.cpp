@@ -9,10 +9,11 @@
 #include "localfile.h"
 #include "logging.h"
 #include "runcodes.h"
+#include "runnerexit.h"
 #include "settings.h"
+#include "updatechoice.h"
 #include "usernotofication.h"
 #include "vellora_service.h"
-#include "version.h"
 
 #include "ui_singleappdialog.h"
 
@@ -20,7 +21,7 @@
 #include <QFile>
 #include <QUrl>
 
-#include <algorithm>
+#include <optional>
 
 using Vellora::Config;
 using Vellora::checkConnected;
@@ -88,7 +89,7 @@ void SingleAppDialog::serviceDone()
     setWindowTitle(config->product().getName() + tr(" - Update Client"));
     showWindowIcon();
     if (config->updates().isEmpty()) {
-        QCoreApplication::exit(RunCode::kNothingAvailable);
+        QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return;
     }
 
@@ -100,7 +101,7 @@ void SingleAppDialog::serviceDone()
             show();
         }
         if (update.getCode().isEmpty() || !QFile::exists(file)) {
-            QCoreApplication::exit(RunCode::kNotDownloaded);
+            QCoreApplication::exit(Vellora::RunCode::kNotDownloaded);
             return;
         }
         pendingUpdates.append(update);
@@ -115,15 +116,14 @@ void SingleAppDialog::serviceDone()
 bool SingleAppDialog::chooseUpdate()
 {
     Config* config = Config::Instance();
-    QList<Vellora::Update> updates = config->updates();
-    std::stable_sort(updates.begin(), updates.end(), Vellora::Version::toAscending);
+    const std::optional<Vellora::Update> offer = Vellora::updateToOffer(
+        config->updates(), [](const QString& code) { return Vellora::Settings().isUpdateIgnored(code); });
     config->clear();
-    const Vellora::Update newest = updates.first();
-    if (!newest.isMandatory() && Vellora::Settings().isUpdateIgnored(newest.getCode())) {
-        QCoreApplication::exit(RunCode::kNothingAvailable);
+    if (!offer) {
+        QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return false;
     }
-    config->addUpdate(newest);
+    config->addUpdate(*offer);
     if (isSilent())
         return true;
 
@@ -133,7 +133,7 @@ bool SingleAppDialog::chooseUpdate()
     question->hide();
     question->deleteLater();
     if (answer != QDialog::Accepted) {
-        QCoreApplication::exit(RunCode::kCanceled);
+        QCoreApplication::exit(Vellora::RunCode::kCanceled);
         return false;
     }
     adjustSize();
@@ -167,7 +167,7 @@ void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply
     pendingUpdates.append(aUpdate);
     if (aError != QNetworkReply::NoError) {
         Vellora::Logging() << "Download failed: " << aErrorString;
-        QCoreApplication::exit(RunCode::kDownloadError);
+        QCoreApplication::exit(Vellora::RunCode::kDownloadError);
         return;
     }
     if (!downloader->isDownloading())
@@ -177,7 +177,7 @@ void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply
 void SingleAppDialog::install()
 {
     if (pendingUpdates.isEmpty() || downloadOnly) {
-        QCoreApplication::exit(RunCode::kSuccess);
+        QCoreApplication::exit(Vellora::RunCode::kSuccess);
         return;
     }
     currentUpdate = pendingUpdates.takeFirst();
@@ -188,7 +188,7 @@ void SingleAppDialog::install()
     adjustSize();
 
     if (!commander.run(currentUpdate)) {
-        QCoreApplication::exit(resultCode == RunCode::kCanceled ? RunCode::kNotStarted : resultCode);
+        QCoreApplication::exit(Vellora::runCodeOfFailedStart(resultCode));
         return;
     }
     if (isSilent())
@@ -218,23 +218,23 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
     const QString title = currentUpdate.getTitle();
     Vellora::Settings().setUpdate(currentUpdate, Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()),
                                   aExitCode);
-    resultCode = runCodeOfInstall(aExitCode, aExitStatus);
+    resultCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
         Vellora::Logging() << title << "crashed!";
-    } else if (aExitCode != 0) {
+    } else if (aExitCode != Vellora::RunnerExit::kSuccess) {
         ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
         Vellora::Logging() << title << "update failed - ErrorCode " << aExitCode;
     } else {
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << "updated successfully!";
-        if (currentUpdate.getTypeEnum() == 2) {
+        if (currentUpdate.getTypeEnum() == Vellora::Update::kNewVersion) {
             const Config* config = Config::Instance();
             Vellora::Settings().setNewVersion(config, config->product(), currentUpdate.getTargetVersion());
         }
     }
 
-    if (isSilent() || currentUpdate.getTypeEnum() == 1) {
+    if (isSilent() || currentUpdate.getTypeEnum() == Vellora::Update::kEndsRunAtOnce) {
         QCoreApplication::exit(resultCode);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commander.h"
+#include "runcodes.h"
 #include "update.h"
 
 #include <QDialog>
@@ -56,7 +57,7 @@ private:
     Vellora::Commander commander;
     bool downloadOnly = false;
     bool executeOnly = false;
-    int resultCode = 103;
+    int resultCode = Vellora::RunCode::kCanceled;
     bool serving = false;  // serviceDone has taken the answer
     qint64 barTotal = 100;  // the bar's maximum in bytes, before scaling to int
 };

@@ -2,6 +2,7 @@
 
 #include "checkedconnect.h"
 #include "config.h"
+#include "runcodes.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -72,8 +73,8 @@ void SystemTray::showMessage(const QString& text)
 
 void SystemTray::actionsBasedOnReturn(int code)
 {
-    const bool updates = code == 1 || code == 3;
-    const bool messages = code == 2 || code == 3;
+    const bool updates = code == CheckResult::kUpdates || code == CheckResult::kUpdatesAndMessages;
+    const bool messages = code == CheckResult::kMessages || code == CheckResult::kUpdatesAndMessages;
     launchAction->setEnabled(updates);
     if (messagesAction)
         messagesAction->setEnabled(messages);

@@ -1,6 +1,7 @@
 #include "usage.h"
 
 #include "clientinfo.h"
+#include "runcodes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -83,5 +84,5 @@ int printHelp()
     const QByteArray text = usageText(QCoreApplication::arguments().value(0)).toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    return Vellora::RunCode::kSuccess;
 }

@@ -71,7 +71,7 @@ void UserMessages::serviceDone()
         return Vellora::Settings().messageShownAndLoaded(code);
     });
     if (messageList.isEmpty()) {
-        QCoreApplication::exit(RunCode::kNothingAvailable);
+        QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return;
     }
     setWindowTitle(productName() + (messageList.size() == 1 ? tr(" - Message") : tr(" - Messages")));
@@ -109,7 +109,7 @@ void UserMessages::showWindowIcon()
 void UserMessages::showMessage()
 {
     if (messageList.isEmpty()) {
-        QCoreApplication::exit(RunCode::kSuccess);
+        QCoreApplication::exit(Vellora::RunCode::kSuccess);
         return;
     }
     if (currentIndex == -1)
@@ -164,7 +164,7 @@ void UserMessages::askAboutExternal(const Vellora::Message& message)
         messageList.removeAt(currentIndex);
         recordRead(message);
     }
-    QCoreApplication::exit(RunCode::kSuccess);
+    QCoreApplication::exit(Vellora::RunCode::kSuccess);
 }
 
 bool UserMessages::hasCurrentMessage() const
@@ -200,7 +200,7 @@ void UserMessages::onRead()
 
 void UserMessages::onClose()
 {
-    QCoreApplication::exit(RunCode::kCanceled);
+    QCoreApplication::exit(Vellora::RunCode::kCanceled);
 }
 
 void UserMessages::openLink(const QUrl& url)

@@ -14,8 +14,8 @@ class Service;
 
 // The window of a -messages run: shows the server's messages one at a time,
 // lets the user step between them, mark them read or open them in the
-// browser, records what was read, and ends the run with 0 (dealt with), 101
-// (nothing to show) or 103 (put off).
+// browser, records what was read, and ends the run with success (dealt
+// with), kNothingAvailable (nothing to show) or kCanceled (put off).
 class UserMessages : public QDialog
 {
     Q_OBJECT

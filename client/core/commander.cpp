@@ -4,13 +4,13 @@
 #include "config.h"
 #include "filereplace.h"
 #include "invocation.h"
-#include "localfile.h"
 #include "logging.h"
 #include "logredaction.h"
 #include "nultext.h"
 #include "packagefile.h"
 #include "placeholders.h"
 #include "placeholdervalues.h"
+#include "runnerexit.h"
 #include "security.h"
 #include "wincommander.h"
 
@@ -18,25 +18,27 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace Vellora {
 namespace {
 
 constexpr int kStartWaitMs = 60000;
 
-// The runner's own results, always with a normal exit.
-constexpr int kPackageUnverified = -1000;
-constexpr int kSignatureInvalid = -2000;
-constexpr int kCopyNeedsTwoPaths = -2;
-constexpr int kCopyFailed = -1;
-constexpr int kCopyDone = 0;
-
 const char* const kElevationPrograms[] = {"/usr/bin/gksudo", "/usr/bin/kdesudo", "/usr/bin/pkexec"};
 
-// Every token is bracketed; the live values cost a settings read and child
-// processes.
-bool hasTokens(const QString& text)
+// The text as the general step leaves it when no token in it takes a live
+// value, which costs a settings read and child processes; nothing when one
+// does. Every token is bracketed, and the copy-command token only goes,
+// unless an environment variable bears its name.
+std::optional<QString> withoutLiveValues(const QString& text)
 {
-    return text.contains(QLatin1Char('['));
+    QString rest = text;
+    if (!qEnvironmentVariableIsSet("VE_COPY_COMMAND"))
+        rest.remove(QLatin1String("[VE_COPY_COMMAND]"));
+    if (rest.contains(QLatin1Char('[')))
+        return std::nullopt;
+    return rest;
 }
 
 QString firstElevationProgram()
@@ -49,6 +51,15 @@ QString firstElevationProgram()
 }
 
 }  // namespace
+
+// The values a run's texts are resolved with: the general ones are gathered
+// at most once, and only when a text needs them (they read the store and
+// start uname).
+struct Commander::LiveValues
+{
+    Placeholders::UpdateValues update;
+    std::optional<Placeholders::GeneralValues> general;
+};
 
 // An install command as it runs, and as the log may show it.
 struct Commander::InstallCommand
@@ -81,14 +92,16 @@ bool Commander::run(const Update& update)
     this->update = update;
     const QString elevationProgram = setCommandBasedOnOS();
 
-    const QString package = LocalFile::getDownloadLocation(update.getDownloadLink());
+    // One set of values for the command and its command line.
+    LiveValues values{Placeholders::currentUpdateValues(update), std::nullopt};
+    const QString package = values.update.file;
     QFile::setPermissions(package, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!isPackageTrusted(package))
         return false;
 
-    const ResolvedText command = resolveForRunAndLog(update.getCommand());
+    const ResolvedText command = resolveForRunAndLog(update.getCommand(), values);
     const ResolvedText commandLine =
-        update.getCommandLine().isEmpty() ? ResolvedText() : resolveForRunAndLog(update.getCommandLine());
+        update.getCommandLine().isEmpty() ? ResolvedText() : resolveForRunAndLog(update.getCommandLine(), values);
     emit progressText(tr("Installing update '%1'").arg(update.getTitle()));
 
     InstallCommand install;
@@ -110,12 +123,12 @@ bool Commander::isPackageTrusted(const QString& package)
     if (checksum.isEmpty() && signature.isEmpty()) {
         Logging() << "Update has neither checksum nor signature, not running it:" << update.getTitle();
         discardPackage(package, update.getCode());
-        emit updateExit(kPackageUnverified, QProcess::NormalExit);
+        emit updateExit(RunnerExit::kPackageUnverified, QProcess::NormalExit);
         return false;
     }
     if (!checksum.isEmpty() && !Security::validateChecksum(package, checksum, update.getChecksumAlg())) {
         discardPackage(package, update.getCode());
-        emit updateExit(kPackageUnverified, QProcess::NormalExit);
+        emit updateExit(RunnerExit::kPackageUnverified, QProcess::NormalExit);
         return false;
     }
     if (signature.isEmpty())
@@ -127,7 +140,7 @@ bool Commander::isPackageTrusted(const QString& package)
     file.close();
     if (!valid) {
         discardPackage(package, update.getCode());
-        emit updateExit(kSignatureInvalid, QProcess::NormalExit);
+        emit updateExit(RunnerExit::kSignatureInvalid, QProcess::NormalExit);
         return false;
     }
     return true;
@@ -139,11 +152,12 @@ bool Commander::runCopy(const QString& elevationProgram, const InstallCommand& i
     if (arguments.size() != 2) {
         Logging() << "Copy command needs two parameters for source and destination file. Forgot quotes?";
         Logging() << "Parameters are: " << install.shown.arguments.join(QLatin1Char(' '));
-        emit updateExit(kCopyNeedsTwoPaths, QProcess::NormalExit);
+        emit updateExit(RunnerExit::kCopyNeedsTwoPaths, QProcess::NormalExit);
         return false;
     }
     if (!lacksRights()) {
-        emit updateExit(copy(arguments.at(0), arguments.at(1)) ? kCopyDone : kCopyFailed, QProcess::NormalExit);
+        const bool copied = copy(arguments.at(0), arguments.at(1));
+        emit updateExit(copied ? RunnerExit::kSuccess : RunnerExit::kCopyFailed, QProcess::NormalExit);
         return true;
     }
     QString name = Config::Instance()->product().getName();
@@ -217,23 +231,25 @@ QString Commander::setCommandBasedOnOS() const
 
 QString Commander::resolve(const QString& text)
 {
-    return resolveForRunAndLog(text).value;
+    LiveValues values{Placeholders::currentUpdateValues(update), std::nullopt};
+    return resolveForRunAndLog(text, values).value;
 }
 
-Commander::ResolvedText Commander::resolveForRunAndLog(const QString& text)
+Commander::ResolvedText Commander::resolveForRunAndLog(const QString& text, LiveValues& values)
 {
-    const QString resolved =
-        Placeholders::replaceUpdateTokens(text, Placeholders::currentUpdateValues(update), &copyCommand);
-    if (!hasTokens(resolved))
-        return {resolved, urlsInTextForLog(resolved)};
-    const Placeholders::GeneralValues values = Placeholders::currentGeneralValues();
-    return {Placeholders::replaceGeneralTokens(resolved, values), Placeholders::showGeneralTokens(resolved, values)};
+    const QString resolved = Placeholders::replaceUpdateTokens(text, values.update, &copyCommand);
+    if (const std::optional<QString> plain = withoutLiveValues(resolved))
+        return {*plain, urlsInTextForLog(*plain)};
+    if (!values.general)
+        values.general = Placeholders::currentGeneralValues();
+    return {Placeholders::replaceGeneralTokens(resolved, *values.general),
+            Placeholders::showGeneralTokens(resolved, *values.general)};
 }
 
 QString Commander::resolveGeneral(const QString& text)
 {
-    if (!hasTokens(text))
-        return text;
+    if (const std::optional<QString> plain = withoutLiveValues(text))
+        return *plain;
     return Placeholders::replaceGeneralTokens(text, Placeholders::currentGeneralValues());
 }
 

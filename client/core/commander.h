@@ -23,9 +23,8 @@ public:
     ~Commander() override;
 
     // True when a command was started or a copy was done in the process. The
-    // runner's own results come through updateExit before it returns: -1000
-    // (checksum, or nothing to check), -2000 (signature), -2 (a copy without
-    // two paths), 0 or -1 (a copy done here).
+    // runner's own results (runnerexit.h) come through updateExit before it
+    // returns.
     bool run(const Vellora::Update& update);
     // Also the client's -copy utility.
     static bool copy(const QString& source, const QString& destination);
@@ -38,12 +37,18 @@ public:
     int getReturnCode();
     void setUpdate(const Vellora::Update& update);
 
+    // I/O: starts "id -u".
     static bool isProcessElevated();
     // The elevation program the current update needs, or an empty text.
+    // I/O: starts "id -u" and looks for the elevation programs.
     QString setCommandBasedOnOS() const;
 
     // The update's tokens, then the general ones; notices the copy command.
+    // I/O: reads the settings store and files, makes the download directory
+    // and starts uname.
     QString resolve(const QString& text);
+    // I/O: with placeholders, reads the settings store and files, makes the
+    // download directory and starts uname.
     static QString resolveGeneral(const QString& text);
     static QStringList splitCommandLine(const QString& text);
 
@@ -55,6 +60,7 @@ signals:
 
 private:
     struct InstallCommand;
+    struct LiveValues;
     // A text of the update resolved to run, and as the log may show it:
     // values from the environment and settings files stay placeholders, URLs
     // lose user info, password and query.
@@ -64,7 +70,7 @@ private:
         QString shown;
     };
 
-    ResolvedText resolveForRunAndLog(const QString& text);
+    ResolvedText resolveForRunAndLog(const QString& text, LiveValues& values);
     bool lacksRights() const;
     bool isPackageTrusted(const QString& package);
     bool runCopy(const QString& elevationProgram, const InstallCommand& install);

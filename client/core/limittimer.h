@@ -4,8 +4,8 @@
 
 namespace Vellora {
 
-// The run's watchdog: ends the event loop with run code 113 when the update
-// check takes longer than the time-out. Repeats until stopped.
+// The run's watchdog: ends the event loop with the run code kTimeoutReached
+// when the update check takes longer than the time-out. Repeats until stopped.
 class LimitTimer : public QTimer
 {
     Q_OBJECT

@@ -14,13 +14,17 @@ public:
     LocalFile() = delete;
 
     // The account's download directory, made (0700) when missing.
+    // I/O: reads the settings store and makes the download directory.
     static QString getDownloadPath();
     // The download directory and the product folder above it are ours alone
     // (see privatedirectory.h); false with the path and the reason otherwise.
+    // I/O: reads the settings store and makes the download directory.
     static bool isDownloadPathPrivate(QString* reason = nullptr);
     // The local file of a link: the download directory and the link's file name.
+    // I/O: reads the settings store and makes the download directory.
     static QString getDownloadLocation(const QString& url);
     // The prefix of the HTML views' cache files in the download directory.
+    // I/O: reads the settings store and makes the download directory.
     static QString getCachePath();
 
     // The name a link's file is saved under: the text after the last "/" of

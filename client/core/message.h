@@ -17,6 +17,8 @@ public:
     // Read back through the placeholder resolver only.
     void setLink(const QString& link) { m_link = link; }
     // The message URL fully encoded, then with its placeholders resolved.
+    // I/O: with placeholders, reads the settings store and files, makes the
+    // download directory and starts uname.
     QString getLink() const;
 
     void setCode(const QString& code) { m_code = code; }

@@ -21,13 +21,17 @@ struct SystemSources
 class OSDetection
 {
 public:
+    // I/O: reads the release files and starts uname.
     static QString getOS();
     // The distribution's description from the release files, else the kernel
     // release and the desktop session.
+    // I/O: reads the release files and starts uname.
     static QString getLinuxVersion(const SystemSources& sources = SystemSources());
     // Output of "uname -m" as printed, line feed included; "unknown" when it fails.
+    // I/O: starts uname.
     static QString getArch(const SystemSources& sources = SystemSources());
     static QString getWindowsVersion();
+    // I/O: reads the version file.
     static QString getMacVersion(const SystemSources& sources = SystemSources());
     static QString getOthersVersion();
 };

@@ -17,6 +17,7 @@ public:
     void setIconUrl(const QString& url) { m_iconUrl = url; }
     QString getIconUrl() const { return m_iconUrl; }
     // Where the downloaded icon is kept.
+    // I/O: reads the settings store and makes the download directory.
     QString getLocalIcon() const;
 
 private:

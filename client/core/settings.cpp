@@ -2,6 +2,7 @@
 
 #include "clientinfo.h"
 #include "config.h"
+#include "recordbatch.h"
 
 #include <QDir>
 #include <QUuid>
@@ -13,6 +14,17 @@ namespace {
 const Config* orInstance(const Config* config)
 {
     return config ? config : Config::Instance();
+}
+
+// The settings library forgets its parsed copy of a store of more than a few
+// hundred keys as soon as the last object on it goes, and the next object
+// parses the whole file again. One object held for the life of the process
+// keeps the copy; each new object still compares the file's size and time and
+// reads it again when another process has written it.
+void keepStoreParsed()
+{
+    static const QSettings kept(ClientInfo::organization(), ClientInfo::application());
+    Q_UNUSED(kept);
 }
 
 }  // namespace
@@ -28,6 +40,26 @@ Settings::Settings()
     messageGroup = keyHashed + QStringLiteral("/Message/");
     currentVersionGroup = keyHashed + QStringLiteral("/CurrentVersion/");
     registeredGroup = keyHashed + QStringLiteral("/Registered/");
+    keepStoreParsed();
+}
+
+void Settings::record(const QString& key, const QVariant& value)
+{
+    if (RecordBatch* batch = RecordBatch::open())
+        batch->hold(key, value);
+    else if (value.isValid())
+        setValue(key, value);
+    else
+        remove(key);
+}
+
+QVariant Settings::recorded(const QString& key) const
+{
+    if (const RecordBatch* batch = RecordBatch::open()) {
+        if (const std::optional<QVariant> held = batch->held(key))
+            return *held;
+    }
+    return value(key);
 }
 
 void Settings::setDownloadPath(const QString& dir)
@@ -93,9 +125,9 @@ bool Settings::clean()
 void Settings::setUpdate(const Update& update, const QString& file, int result)
 {
     const QString base = updateGroup + update.getCode();
-    setValue(base + QStringLiteral("/Result"), result);
-    setValue(base + QStringLiteral("/File"), file);
-    setValue(base + QStringLiteral("/Type"), update.getType());
+    record(base + QStringLiteral("/Result"), result);
+    record(base + QStringLiteral("/File"), file);
+    record(base + QStringLiteral("/Type"), update.getType());
 }
 
 void Settings::setMessage(const Message& message, bool shown, bool loaded)
@@ -179,22 +211,25 @@ QString Settings::getVersionCode(const Config* config)
 
 void Settings::setCachedFile(const QString& code, const QString& file)
 {
-    setValue(updateGroup + code + QStringLiteral("/File"), file);
+    record(updateGroup + code + QStringLiteral("/File"), file);
 }
 
 QString Settings::getCachedFile(const QString& code)
 {
-    return value(updateGroup + code + QStringLiteral("/File")).toString();
+    return recorded(updateGroup + code + QStringLiteral("/File")).toString();
 }
 
 void Settings::removeCachedFile(const QString& code)
 {
-    remove(updateGroup + code + QStringLiteral("/File"));
+    record(updateGroup + code + QStringLiteral("/File"), QVariant());
 }
 
 void Settings::setCurrentClientDir(const QString& dir)
 {
-    setValue(clientPathKey + Config::Instance()->getKeyHashed(), dir);
+    // Every run records it: an unchanged directory costs no write of the store.
+    const QString key = clientPathKey + Config::Instance()->getKeyHashed();
+    if (value(key) != dir)
+        setValue(key, dir);
 }
 
 QString Settings::getCurrentClientDir()

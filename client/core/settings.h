@@ -16,7 +16,8 @@ class Config;
 // The client's per-user memory between runs. Everything but the installation
 // id lives under the hashed API key, so different accounts stay apart. Made on
 // the stack where state is read or written, and let go soon: changes reach
-// the store when the object goes, and other processes wait for it meanwhile.
+// the store when the object goes (install records while a RecordBatch is open
+// when it commits them), and other processes wait for it meanwhile.
 class Settings : private StoreLock, public QSettings
 {
 public:
@@ -65,6 +66,10 @@ public:
     bool isUpdateIgnored(const QString& code);
 
 private:
+    // Through the open record batch, when there is one.
+    void record(const QString& key, const QVariant& value);
+    QVariant recorded(const QString& key) const;
+
     QString downloadPathKey;
     QString clientPathKey;
     QString uuidKey;

@@ -11,8 +11,16 @@ namespace Vellora {
 class Update
 {
 public:
-    // The server's type number as is: any int converts without loss.
-    enum UpdateType : int {};
+    // The server's type number as is: any int converts without loss. The
+    // types the client gives a meaning to:
+    enum UpdateType : int {
+        // A single-mode run ends as soon as its command does, without a
+        // result window.
+        kEndsRunAtOnce = 1,
+        // Brings the product to the update's target version, which the store
+        // then records as the product's version.
+        kNewVersion = 2,
+    };
 
     void setTitle(const QString& title) { m_title = title; }
     QString getTitle() const { return m_title; }
@@ -23,6 +31,8 @@ public:
     // Read back through the placeholder resolver only.
     void setDownloadLink(const QString& link) { m_downloadLink = link; }
     // The package URL with its placeholders resolved, then fully encoded.
+    // I/O: with placeholders, reads the settings store and files, makes the
+    // download directory and starts uname.
     QString getDownloadLink() const;
 
     void setCommand(const QString& command) { m_command = command; }
@@ -71,7 +81,7 @@ private:
     QString m_checksumAlg;
     QString m_signature;
     QString m_fileSize;
-    int m_type = 1;
+    int m_type = kEndsRunAtOnce;
     bool m_requiresAdmin = false;
     bool m_mandatory = false;
     ProductVersion m_target;

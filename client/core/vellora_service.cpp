@@ -9,6 +9,7 @@
 #include "logredaction.h"
 #include "nultext.h"
 #include "osdetection.h"
+#include "requestquery.h"
 #include "runcodes.h"
 #include "security.h"
 #include "settings.h"
@@ -19,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 namespace Vellora {
 
@@ -51,6 +51,31 @@ QString translated(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
+// The version keys come from the configuration asked about, all else from the
+// process-wide one, the store and the system.
+RequestValues currentRequestValues(const Config* config)
+{
+    const Config* instance = Config::Instance();
+    RequestValues values;
+    // Asked before the store is opened: other processes wait while it is.
+    values.os = OSDetection::getOS();
+    values.arch = OSDetection::getArch();
+    values.key = instance->getKey();
+    values.testKey = instance->getTestKey();
+    values.language = instance->getLanguage();
+    values.customValue = instance->getCustomRequestValue();
+    values.identifier = instance->getIdentifier();
+    Settings settings;
+    values.installationId = settings.uuid();
+    if (!config->getVersionCode().isEmpty()) {
+        values.versionCode = settings.getVersionCode(config);
+    } else {
+        values.productCode = settings.getProductCode(config);
+        values.productVersion = settings.getProductVersion(config);
+    }
+    return values;
+}
+
 }  // namespace
 
 Service::Service(QObject* parent) : QObject(parent)
@@ -72,7 +97,7 @@ Service::~Service()
 bool Service::checkForUpdates()
 {
     Config* instance = Config::Instance();
-    lastStatus = -1;
+    lastStatus = XmlParser::kNoStatus;
     if (!instance->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     if (!manager) {
@@ -111,28 +136,7 @@ bool Service::checkForUpdates(Config* config)
     }
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-
-    // Asked before the store is opened: other processes wait while it is.
-    const QString os = OSDetection::getOS();
-    const QString arch = OSDetection::getArch();
-    Settings settings;
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("key"), instance->getKey());
-    if (!instance->getTestKey().isEmpty())
-        query.addQueryItem(QStringLiteral("test"), instance->getTestKey());
-    query.addQueryItem(QStringLiteral("id"), settings.uuid());
-    query.addQueryItem(QStringLiteral("os"), os);
-    query.addQueryItem(QStringLiteral("arch"), arch);
-    query.addQueryItem(QStringLiteral("lang"), instance->getLanguage());
-    query.addQueryItem(QStringLiteral("custom"), instance->getCustomRequestValue());
-    query.addQueryItem(QStringLiteral("ident"), instance->getIdentifier());
-    if (!config->getVersionCode().isEmpty()) {
-        query.addQueryItem(QStringLiteral("versionCode"), settings.getVersionCode(config));
-    } else {
-        query.addQueryItem(QStringLiteral("productCode"), settings.getProductCode(config));
-        query.addQueryItem(QStringLiteral("productVersion"), settings.getProductVersion(config));
-    }
-    url.setQuery(query);
+    url.setQuery(requestQuery(currentRequestValues(config)));
 
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
@@ -251,7 +255,8 @@ void Service::onSslError(QNetworkReply* reply, QList<QSslError> errors)
 
 int Service::returnCode(int updates, int messages)
 {
-    return (updates > 0 ? 1 : 0) + (messages > 0 ? 2 : 0);
+    return (updates > 0 ? CheckResult::kUpdates : CheckResult::kNothingNew)
+           | (messages > 0 ? CheckResult::kMessages : CheckResult::kNothingNew);
 }
 
 int Service::returnCode(Config* config)
@@ -287,13 +292,13 @@ int Service::returnCodeManager()
 QString Service::notificationText(Config* config)
 {
     switch (returnCode(config)) {
-    case 0:
+    case CheckResult::kNothingNew:
         return translated("There are no new updates & messages available");
-    case 1:
+    case CheckResult::kUpdates:
         return translated("There are new updates available");
-    case 2:
+    case CheckResult::kMessages:
         return translated("There are new messages available");
-    case 3:
+    case CheckResult::kUpdatesAndMessages:
         return translated("There are updates and messages available");
     default:
         return translated("Undefined state");
@@ -303,11 +308,11 @@ QString Service::notificationText(Config* config)
 QString Service::notificationTextManager()
 {
     switch (returnCodeManager()) {
-    case 0:
-    case 2:
+    case CheckResult::kNothingNew:
+    case CheckResult::kMessages:
         return translated("There are no new updates & messages available");
-    case 1:
-    case 3:
+    case CheckResult::kUpdates:
+    case CheckResult::kUpdatesAndMessages:
         return translated("There are new updates available");
     default:
         return translated("Undefined state");

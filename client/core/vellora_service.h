@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config.h"
+#include "xmlparser.h"
 
 #include <QList>
 #include <QMap>
@@ -30,11 +31,15 @@ public:
     bool checkForUpdates();
     bool checkForUpdates(Vellora::Config* config);
 
-    // -check results: 0 nothing new, 1 updates, 2 messages, 3 both.
+    // -check results (CheckResult in runcodes.h).
+    // I/O: reads the settings store.
     int returnCode(Vellora::Config* config = nullptr);
+    // I/O: reads the settings store.
     int returnCodeManager();
     int returnCode(int updates, int messages);
+    // I/O: reads the settings store.
     QString notificationText(Vellora::Config* config = nullptr);
+    // I/O: reads the settings store.
     QString notificationTextManager();
 
     int status() { return lastStatus; }
@@ -63,7 +68,7 @@ private:
     Downloader* iconDownloader = nullptr;
     QMap<QNetworkReply*, Config*> replies;
     QList<Config*> pending;
-    int lastStatus = -1;
+    int lastStatus = XmlParser::kNoStatus;
     QString lastStatusText;
 };
 

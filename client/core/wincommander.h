@@ -13,7 +13,7 @@ class WinCommander
 public:
     WinCommander() = delete;
 
-    // Asks "id -u", waiting up to 30 s.
+    // I/O: starts "id -u", waiting up to 30 s.
     static bool isProcessElevated();
 
     // How "id -u" ended. Only a clean run that printed the user id 0 counts:

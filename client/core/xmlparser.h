@@ -26,7 +26,9 @@ public:
     // and all five sections were read.
     bool parse(const QString& xml);
 
-    // -1 until a status code was read, so a reply without one is no success.
+    // Before a status code was read, so a reply without one is no success.
+    static constexpr int kNoStatus = -1;
+
     int getStatus() const { return status; }
     QString getStatusString() const { return statusString; }
 
@@ -45,7 +47,7 @@ private:
     QDomElement section(const QString& name) const;
 
     std::unique_ptr<QDomDocument> doc;
-    int status = -1;
+    int status = kNoStatus;
     QString statusString;
     Config* config;
 };

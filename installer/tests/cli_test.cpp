@@ -27,12 +27,8 @@ class SetupgaugeRun : public testing::Test
 protected:
     ProgramResult run(const QStringList& arguments)
     {
-        const ProgramResult result = runProgram(QStringLiteral(SETUPGAUGE_PATH), arguments,
-                                                m_environment.processEnvironment(), directory(), 120000);
-        EXPECT_TRUE(result.started);
-        EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
-        return result;
+        return runProgramToItsEnd(QStringLiteral(SETUPGAUGE_PATH), arguments, m_environment.processEnvironment(),
+                                  directory(), 120000);
     }
 
     QString directory() const { return m_environment.root(); }

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <gtest/gtest.h>
+
 ProgramResult runProgram(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment, const QString& workingDirectory,
                          int timeoutMs)
@@ -25,5 +27,16 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments,
     result.exitCode = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
+    return result;
+}
+
+ProgramResult runProgramToItsEnd(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment, const QString& workingDirectory,
+                                 int timeoutMs)
+{
+    const ProgramResult result = runProgram(program, arguments, environment, workingDirectory, timeoutMs);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
+    EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
     return result;
 }

@@ -20,3 +20,9 @@ struct ProgramResult
 ProgramResult runProgram(const QString& program, const QStringList& arguments,
                          const QProcessEnvironment& environment, const QString& workingDirectory,
                          int timeoutMs = 30000);
+
+// runProgram, and a test failure unless the program started and came to its
+// own end without crashing.
+ProgramResult runProgramToItsEnd(const QString& program, const QStringList& arguments,
+                                 const QProcessEnvironment& environment, const QString& workingDirectory,
+                                 int timeoutMs = 30000);

@@ -157,6 +157,24 @@ void expectFrame(const Values& values, const EmulatedFrame& frame, uint16_t pid,
     EXPECT_EQ(values.uniqueId, id);
 }
 
+// Switches the mode until the frame's answer came within the kit's bound (a
+// starved machine may answer late, which gives 0) and returns the commands
+// the frame received for that switch.
+std::vector<FrameReport> switchAnsweredInTime(const EmulatedFrame& frame, int (*activate)())
+{
+    constexpr size_t kCommandsPerSwitch = 2;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const size_t before = frame.received().size();
+        if (activate() != 1)
+            continue;
+        frame.waitForReceived(before + kCommandsPerSwitch);
+        const std::vector<FrameReport> all = frame.received();
+        return {all.begin() + static_cast<long>(before), all.end()};
+    }
+    ADD_FAILURE() << "no switch was answered in time in 20 attempts";
+    return {};
+}
+
 class BridgeTest : public testing::Test
 {
 protected:
@@ -245,15 +263,12 @@ TEST_F(BridgeTest, ModeSwitchesSendTheirCommandsAndGiveTheSecondOnesResult)
 {
     EmulatedFrame& frame = frames.add(2, kIrPid, kIrFirmware);
     subscribe();
-    const size_t before = frame.received().size();
-    EXPECT_EQ(NativeTouchPanel::ActivateAbsoluteMode(), 1);
-    EXPECT_EQ(NativeTouchPanel::ActivateMouseMode(), 1);
-    const std::vector<FrameReport> all = frame.received();
-    const std::vector<FrameReport> sent(all.begin() + static_cast<long>(before), all.end());
-    const std::vector<FrameReport> expected = {
-        frameReport({0xFC, 0x30, 0, 0, 0, 0xCC}), frameReport({0xFC, 0x30, 0x01, 0x01, 0x00, 0x01}),
-        frameReport({0xFC, 0x30, 0x01, 0x01, 0x00, 0x00}), frameReport({0xFC, 0x30, 0, 0, 0, 0xFF})};
-    EXPECT_EQ(sent, expected);
+    const std::vector<FrameReport> absolute = {frameReport({0xFC, 0x30, 0, 0, 0, 0xCC}),
+                                               frameReport({0xFC, 0x30, 0x01, 0x01, 0x00, 0x01})};
+    EXPECT_EQ(switchAnsweredInTime(frame, NativeTouchPanel::ActivateAbsoluteMode), absolute);
+    const std::vector<FrameReport> mouse = {frameReport({0xFC, 0x30, 0x01, 0x01, 0x00, 0x00}),
+                                            frameReport({0xFC, 0x30, 0, 0, 0, 0xFF})};
+    EXPECT_EQ(switchAnsweredInTime(frame, NativeTouchPanel::ActivateMouseMode), mouse);
 
     frame.setResponder([](const FrameReport&) { return std::vector<FrameReport>{}; });
     EXPECT_EQ(NativeTouchPanel::ActivateAbsoluteMode(), 0);

@@ -55,12 +55,14 @@ protected:
 
 using Operation = std::function<bool(TessaroInterface&, _TsrDeviceInfo*)>;
 
+// One command on one frame, the frame's reports the case is about and the
+// command's result.
 struct CommandRow
 {
     const char* name;
     int node;
     Operation operation;
-    std::vector<FrameReport> sent;
+    std::vector<FrameReport> reports;
     bool result;
 };
 
@@ -95,6 +97,7 @@ FrameReport storedBlock(bool on)
 
 TEST_F(CommandTest, EveryCommandRowSendsItsExactBytes)
 {
+    // The reports are what the frame receives.
     const std::vector<CommandRow> rows = {
         {"EnableTouch family 2", kFamily2, enableTouch, {frameReport({0xFE, 0x02})}, true},
         {"EnableTouch R1", kR1, enableTouch, {frameReport({0xFC, 0x30, 0, 0, 0, 0xFF})}, true},
@@ -126,7 +129,7 @@ TEST_F(CommandTest, EveryCommandRowSendsItsExactBytes)
             result = row.operation(*kit, &device);
         });
         EXPECT_EQ(result, row.result) << row.name;
-        EXPECT_EQ(sent, row.sent) << row.name;
+        EXPECT_EQ(sent, row.reports) << row.name;
     }
 }
 
@@ -206,15 +209,8 @@ std::function<std::vector<FrameReport>(const FrameReport&)> answering(std::vecto
 
 TEST_F(CommandTest, RepliesMustMatch)
 {
-    struct Case
-    {
-        const char* name;
-        int node;
-        Operation operation;
-        std::vector<FrameReport> replies;
-        bool result;
-    };
-    const std::vector<Case> cases = {
+    // The reports are the frame's answers.
+    const std::vector<CommandRow> cases = {
         {"right ack", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x77})}, true},
         {"ack of another command", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x31})}, false},
         {"ack with a wrong header byte", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x03, 0x00, 0x30})}, false},
@@ -229,8 +225,8 @@ TEST_F(CommandTest, RepliesMustMatch)
         {"width ack of another sub-command", kR3, widthOn,
          {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x01})}, false},
     };
-    for (const Case& c : cases) {
-        frameOn(c.node).setResponder(answering(c.replies));
+    for (const CommandRow& c : cases) {
+        frameOn(c.node).setResponder(answering(c.reports));
         _TsrDeviceInfo device = record(c.node);
         EXPECT_EQ(c.operation(*kit, &device), c.result) << c.name;
     }

@@ -378,11 +378,20 @@ TEST(DetailReply, OlderFirmwareLaysTheDetailsOutDifferently)
 
 TEST(DetailReply, OnlyFCReportsThatAreNoOldTouchReportAnswer)
 {
-    EXPECT_TRUE(isDetailReply(reportOf({0xFC, 0xA3})));
-    EXPECT_TRUE(isDetailReply(reportOf({0xFC, 0x00})));
-    EXPECT_FALSE(isDetailReply(reportOf({0xFC, 0xC1, 0x00})));
-    EXPECT_FALSE(isDetailReply(reportOf({0xFB, 0xA3})));
+    EXPECT_TRUE(isDetailReply(reportOf({0xFC, 0xA3}), kReportSize));
+    EXPECT_TRUE(isDetailReply(reportOf({0xFC, 0x00}), kReportSize));
+    EXPECT_FALSE(isDetailReply(reportOf({0xFC, 0xC1, 0x00}), kReportSize));
+    EXPECT_FALSE(isDetailReply(reportOf({0xFB, 0xA3}), kReportSize));
     EXPECT_EQ(detailRequest(), reportOf({0xFC, 0xA3, 0x00}));
+}
+
+TEST(DetailReply, OnlyReportsThatReachTheFirmwareCodeAnswer)
+{
+    const Report reply = reportOf({0xFC, 0xA3, 0x80});
+    EXPECT_TRUE(isDetailReply(reply, 24));
+    EXPECT_FALSE(isDetailReply(reply, 23));
+    EXPECT_FALSE(isDetailReply(reply, 1));
+    EXPECT_FALSE(isDetailReply(reply, 0));
 }
 
 TEST(Report, ClampsLengthsAndZeroesTheTail)

@@ -1,4 +1,5 @@
 #include "deviceid.h"
+#include "devicequirks.h"
 #include "hotplugfilter.h"
 #include "usberrors.h"
 

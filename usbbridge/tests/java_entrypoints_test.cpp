@@ -44,27 +44,27 @@ TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)
     const std::map<std::string, std::string> entryNames = {
         {"dfuDetach", "dfuDetach"}, {"dfuDownload", "dfuDownload"}, {"dfuStatus", "dfuGetStatus"},
         {"dfuClear", "dfuClearStatus"}, {"dfuState", "dfuGetState"}, {"dfuAbort", "dfuAbort"}};
+    // Calls `command` on `handle` and expects `failure`; the length of the log before the call.
+    const auto callFailing = [&](const std::string& command, const std::string& handle, const char* failure) {
+        const auto extra = arguments.find(command);
+        const size_t before = java().logLines().size();
+        EXPECT_EQ(java().call(command + " " + handle + (extra != arguments.end() ? extra->second : "")), failure)
+            << command << " " << handle;
+        return before;
+    };
     for (const auto& [handle, logged] : handles) {
         const std::string line = "USBBRIDGE: USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged);
         for (const auto& [command, failure] : calls) {
-            const auto extra = arguments.find(command);
-            const std::string before = java().logLines();
-            EXPECT_EQ(java().call(std::string(command) + " " + handle + (extra != arguments.end() ? extra->second : "")),
-                      failure)
-                << command << " " << handle;
-            EXPECT_EQ(java().logSince(before.size(), line.size() + 1), line + "\n") << command << " " << handle;
+            const size_t before = callFailing(command, handle, failure);
+            EXPECT_EQ(java().logSince(before, line.size() + 1), line + "\n") << command << " " << handle;
         }
         for (const auto& [command, failure] : dfuCalls) {
-            const auto extra = arguments.find(command);
-            const std::string before = java().logLines();
-            EXPECT_EQ(java().call(std::string(command) + " " + handle + (extra != arguments.end() ? extra->second : "")),
-                      failure)
-                << command << " " << handle;
+            const size_t before = callFailing(command, handle, failure);
             std::string expected = "USBBRIDGE: Java_tavisto_dm_connections_usb_NativeUSB_" + entryNames.at(command)
                 + ".  USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged) + "\n";
             if (std::string(command) == "dfuStatus")
                 expected = "USBBRIDGE: Java_tavisto_dm_connections_usb_NativeUSB_dfuGetStatus.\n" + expected;
-            EXPECT_EQ(java().logSince(before.size(), expected.size()), expected) << command << " " << handle;
+            EXPECT_EQ(java().logSince(before, expected.size()), expected) << command << " " << handle;
         }
     }
     ASSERT_EQ(java().call("unsubscribe"), "ok");

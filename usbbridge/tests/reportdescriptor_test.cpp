@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "reportdescriptor.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,6 @@ const Case kCases[] = {
     {"LongItemPrefixReadAsShort", {0xFE, 0x05, 0x01, 0x09, 0x30, 0x26, 0x01, 0x00}, {}, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Descriptors, ReportLimitsTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Descriptors, ReportLimitsTest, testing::ValuesIn(kCases), CaseNameOf());
 
 }  // namespace

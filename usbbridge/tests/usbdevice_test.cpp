@@ -1,5 +1,6 @@
 // USBDevice against emulated devices: open, strings and limits, reports,
 // writes, control transfers, DFU requests, unplug and close.
+#include "casename.h"
 #include "discovery.h"
 #include "logcapture.h"
 #include "usbdevice.h"
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VendorCase{"Vendor08caAsksFeatures", withFeatureReplies(0x08CA), 32766, 20479, "02.53"},
                     VendorCase{"Vendor172fWithoutAnswersKeepsDescriptor", Devices::tablet(0x172F, 0x0031), 4095,
                                2047, "1.07"}),
-    [](const testing::TestParamInfo<VendorCase>& info) { return std::string(info.param.name); });
+    CaseNameOf());
 
 TEST_F(UsbDeviceTest, OpenWithoutSubscriptionFails)
 {

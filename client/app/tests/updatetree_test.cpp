@@ -1,6 +1,4 @@
-// What the update manager's tree shows and what an install command's end
-// means for the run, as tables.
-#include "installoutcome.h"
+// What the update manager's tree shows, as tables.
 #include "updatetree.h"
 
 #include <gtest/gtest.h>
@@ -73,22 +71,6 @@ TEST(CounterText, ByNumberOfOfferedUpdates)
     };
     for (const auto& [count, text] : cases)
         EXPECT_EQ(UpdateTree::counterText(count), QString::fromLatin1(text)) << count;
-}
-
-TEST(RunCodeOfInstall, ExitCodesAndCrashes)
-{
-    const struct
-    {
-        int exitCode;
-        QProcess::ExitStatus status;
-        int runCode;
-    } cases[] = {
-        {0, QProcess::NormalExit, 0},     {3, QProcess::NormalExit, 104},    {-1, QProcess::NormalExit, 104},
-        {-2, QProcess::NormalExit, 104},  {-1000, QProcess::NormalExit, 115}, {-2000, QProcess::NormalExit, 116},
-        {11, QProcess::CrashExit, 105},   {0, QProcess::CrashExit, 105},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(runCodeOfInstall(c.exitCode, c.status), c.runCode) << c.exitCode << " " << c.status;
 }
 
 }  // namespace

@@ -302,6 +302,14 @@ TEST_F(LiveTokens, EnvironmentOfTheProcess)
     EXPECT_EQ(resolveGeneral("[VE_PLACEHOLDER_TEST]"), QString());
 }
 
+TEST_F(LiveTokens, TheCopyCommandTokenGoesUnlessTheEnvironmentNamesIt)
+{
+    EXPECT_EQ(resolveGeneral("a[VE_COPY_COMMAND]b[VE_COPY_COMMAND]"), QStringLiteral("ab"));
+    qputenv("VE_COPY_COMMAND", "copy");
+    EXPECT_EQ(resolveGeneral("a[VE_COPY_COMMAND]b"), QStringLiteral("acopyb"));
+    qunsetenv("VE_COPY_COMMAND");
+}
+
 TEST_F(LiveTokens, SettingsFilesInBothFormats)
 {
     const QString file = m_dir.filePath(QStringLiteral("device.conf"));

@@ -1,8 +1,12 @@
 #include "config.h"
+#include "recordbatch.h"
 #include "settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,13 @@ protected:
     {
         Config::Instance()->setProductCode(productCode);
         Config::Instance()->setVersion(version);
+    }
+
+    // The store file as other processes find it.
+    static QByteArray storeText()
+    {
+        QFile file(Settings().fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QString registeredKey(const QString& productCode)
@@ -266,6 +277,65 @@ TEST_F(SettingsStore, TwoKeysKeepTheirStateApart)
 
     useKey(QStringLiteral("key-A"));
     EXPECT_EQ(Settings().getCurrentClientDir(), QStringLiteral("/opt/a"));
+}
+
+TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanwhile)
+{
+    Settings().setCachedFile(QStringLiteral("U3"), QStringLiteral("/dl/u3.run"));
+    Vellora::Update update;
+    update.setCode(QStringLiteral("U1"));
+    update.setType(1);
+    {
+        Vellora::RecordBatch batch;
+        Settings().setUpdate(update, QStringLiteral("/dl/u1.run"), 0);
+        Settings().setCachedFile(QStringLiteral("U2"), QStringLiteral("/dl/u2.run"));
+        Settings().removeCachedFile(QStringLiteral("U3"));
+        Settings().setCurrentClientDir(QStringLiteral("/opt/client"));  // no install record: written at once
+
+        const QByteArray held = storeText();
+        EXPECT_FALSE(held.contains("U1")) << held.toStdString();
+        EXPECT_FALSE(held.contains("U2")) << held.toStdString();
+        EXPECT_TRUE(held.contains("/dl/u3.run")) << held.toStdString();
+        EXPECT_TRUE(held.contains("/opt/client")) << held.toStdString();
+        EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U1")), QStringLiteral("/dl/u1.run"));
+        EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U2")), QStringLiteral("/dl/u2.run"));
+        EXPECT_TRUE(Settings().getCachedFile(QStringLiteral("U3")).isEmpty());
+    }
+    Settings settings;
+    const QString base = Config::Instance()->getKeyHashed() + QStringLiteral("/Update/");
+    EXPECT_EQ(settings.value(base + "U1/Result").toInt(), 0);
+    EXPECT_EQ(settings.value(base + "U1/Type").toInt(), 1);
+    EXPECT_EQ(settings.getCachedFile(QStringLiteral("U1")), QStringLiteral("/dl/u1.run"));
+    EXPECT_EQ(settings.getCachedFile(QStringLiteral("U2")), QStringLiteral("/dl/u2.run"));
+    EXPECT_FALSE(settings.contains(base + "U3/File"));
+    EXPECT_TRUE(storeText().contains("/dl/u2.run"));
+}
+
+TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHolds)
+{
+    Vellora::RecordBatch batch;
+    Settings().setCachedFile(QStringLiteral("U1"), QStringLiteral("/dl/u1.run"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return storeText().contains("/dl/u1.run"); }, 60000));
+}
+
+TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
+{
+    // Enough keys that the settings library keeps no copy of its own.
+    {
+        Settings settings;
+        for (int n = 0; n < 500; ++n)
+            settings.setCachedFile(QStringLiteral("U%1").arg(n), QStringLiteral("/dl/%1.run").arg(n));
+    }
+    EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/dl/7.run"));
+
+    QProcess sed;
+    sed.start(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s#/dl/7.run#/elsewhere/7.run#"),
+                                      Settings().fileName()});
+    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_EQ(sed.exitCode(), 0);
+    EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/elsewhere/7.run"));
+    Settings().setCachedFile(QStringLiteral("U8"), QStringLiteral("/dl/8b.run"));
+    EXPECT_TRUE(storeText().contains("/elsewhere/7.run"));
 }
 
 }  // namespace

@@ -115,6 +115,14 @@ void FakeUsbDevice::fillIn(Urb* urb, const Bytes& report)
     complete(urb, 0, int(length));
 }
 
+void FakeUsbDevice::failPendingIn(int status)
+{
+    while (!m_pendingIn.empty()) {
+        complete(m_pendingIn.front(), status, 0);
+        m_pendingIn.pop_front();
+    }
+}
+
 void FakeUsbDevice::pushReport(const Bytes& report)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -131,20 +139,14 @@ void FakeUsbDevice::stallInterruptIn()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stallIn = true;
-    while (!m_pendingIn.empty()) {
-        complete(m_pendingIn.front(), -EPIPE, 0);
-        m_pendingIn.pop_front();
-    }
+    failPendingIn(-EPIPE);
 }
 
 void FakeUsbDevice::unplug()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_unplugged = true;
-    while (!m_pendingIn.empty()) {
-        complete(m_pendingIn.front(), -ENODEV, 0);
-        m_pendingIn.pop_front();
-    }
+    failPendingIn(-ENODEV);
 }
 
 void FakeUsbDevice::stallClassRequest(uint8_t request)

@@ -95,6 +95,8 @@ private:
     int stringDescriptor(uint8_t index, uint8_t* data) const;
     void complete(Urb* urb, int status, int actual);
     void fillIn(Urb* urb, const Bytes& report);
+    // Completes every pending interrupt IN transfer with `status`.
+    void failPendingIn(int status);
 
     mutable std::mutex m_mutex;
     FakeUsbDeviceSpec m_spec;

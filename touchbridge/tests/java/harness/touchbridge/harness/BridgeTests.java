@@ -20,6 +20,9 @@ public final class BridgeTests {
     // A family-2 frame: unique id, no model command.
     static final int OI_PID = 0x0101;
 
+    // A mode switch sends two commands.
+    static final int COMMANDS_PER_SWITCH = 2;
+
     static final String SUBSCRIBE = "<15>NativeTouchPanel:  subscribeNativeTouch()\n";
     static final String UNSUBSCRIBE = "<15>NativeTouchPanel: unsubscribeNativeTouch()\n";
 
@@ -84,8 +87,7 @@ public final class BridgeTests {
     }
 
     static void frameAtSubscription() throws Exception {
-        Frames.plug(3, IR_PID, IR_FIRMWARE);
-        Panel.call("subscribeNativeTouch");
+        subscribeWithIrFrame(3);
         expectFrameValues(new Recorder.Values(), IR_PID, "TF-100", "/dev/hidraw3", frameUniqueId(), "after subscribing");
         expectEquals(List.of(SUBSCRIBE, "<14>NativeTouchPanel: dev count = 1\n"), logLinesAtLeast(2), "log lines");
         // The next attach is the first hot-plug event: the frame found at
@@ -137,8 +139,7 @@ public final class BridgeTests {
     }
 
     static void touchPoints() throws Exception {
-        Frames.plug(2, IR_PID, IR_FIRMWARE);
-        Panel.call("subscribeNativeTouch");
+        subscribeWithIrFrame(2);
         int before = logLinesAtLeast(2).size();
         // Contacts 0 and 5 touch; contact 2 has x 0 and contact 3 has y 0.
         Frames.send(2, irReport(new int[][] {{3, 0, 100, 200}, {3, 2, 0, 50}, {3, 3, 300, 0}, {3, 5, 4000, 32767}}));
@@ -146,8 +147,7 @@ public final class BridgeTests {
         Thread.sleep(300);
         expectEquals(List.of(new Recorder.Draw(1, 1, 100, 200), new Recorder.Draw(6, 1, 4000, 32767)),
                      Recorder.draws(), "drawData calls");
-        List<String> lines = logLinesAtLeast(before + 8);
-        expectEquals(List.of(
+        expectLoggedSince(before, List.of(
             "<14>NativeTouchPanel:DrawData with dataPoint=1, status= 1, x=100, y=200\n",
             "<14>NativeTouchPanel: call DrawData with dataPoint=1, status= 1, x=100, y=200\n",
             "<14>NativeTouchPanel:DrawData with dataPoint=2, status= 0, x=0, y=0\n",
@@ -156,12 +156,11 @@ public final class BridgeTests {
             "<14>NativeTouchPanel:DrawData with dataPoint=5, status= 0, x=0, y=0\n",
             "<14>NativeTouchPanel:DrawData with dataPoint=6, status= 1, x=4000, y=32767\n",
             "<14>NativeTouchPanel: call DrawData with dataPoint=6, status= 1, x=4000, y=32767\n"),
-            lines.subList(before, lines.size()), "log lines of one report");
+            "log lines of one report");
     }
 
     static void manyReports() throws Exception {
-        Frames.plug(2, IR_PID, IR_FIRMWARE);
-        Panel.call("subscribeNativeTouch");
+        subscribeWithIrFrame(2);
         final int reports = 10_000;
         final int batch = 50;  // well below what the emulated node queues
         int touching = 0;
@@ -181,41 +180,37 @@ public final class BridgeTests {
     }
 
     static void modeSwitches() throws Exception {
-        Frames.plug(2, IR_PID, IR_FIRMWARE);
-        Panel.call("subscribeNativeTouch");
-        int lines = logLinesAtLeast(2).size();
-        int sent = Frames.received(2).length;
-        expectEquals(1, Panel.integer("activateAbsoluteMode"), "absolute mode");
+        subscribeWithIrFrame(2);
+        logLinesAtLeast(2);
         expectEquals(List.of(command(0xFC, 0x30, 0, 0, 0, 0xCC), command(0xFC, 0x30, 0x01, 0x01, 0x00, 0x01)),
-                     receivedSince(2, sent), "absolute mode commands");
-        sent = Frames.received(2).length;
-        expectEquals(1, Panel.integer("activateMouseMode"), "mouse mode");
+                     switchAnsweredInTime(2, "activateAbsoluteMode", List.of(
+                         "<14>NativeTouchPanel: activate absolute mode.\n",
+                         "<14>NativeTouchPanel: touch disabled.\n",
+                         "<14>NativeTouchPanel: raw data enabled.\n")),
+                     "absolute mode commands");
         expectEquals(List.of(command(0xFC, 0x30, 0x01, 0x01, 0x00, 0x00), command(0xFC, 0x30, 0, 0, 0, 0xFF)),
-                     receivedSince(2, sent), "mouse mode commands");
+                     switchAnsweredInTime(2, "activateMouseMode", List.of(
+                         "<14>NativeTouchPanel: activate mouse mode.\n",
+                         "<14>NativeTouchPanel: raw data disabled.\n",
+                         "<14>NativeTouchPanel: touch enabled.\n")),
+                     "mouse mode commands");
 
         Frames.answerNothing(2);
+        int lines = logLines().size();
         expectEquals(0, Panel.integer("activateAbsoluteMode"), "absolute mode on a frame that does not answer");
         expectEquals(0, Panel.integer("activateMouseMode"), "mouse mode on a frame that does not answer");
-        List<String> all = logLinesAtLeast(lines + 12);
-        expectEquals(List.of(
-            "<14>NativeTouchPanel: activate absolute mode.\n",
-            "<14>NativeTouchPanel: touch disabled.\n",
-            "<14>NativeTouchPanel: raw data enabled.\n",
-            "<14>NativeTouchPanel: activate mouse mode.\n",
-            "<14>NativeTouchPanel: raw data disabled.\n",
-            "<14>NativeTouchPanel: touch enabled.\n",
+        expectLoggedSince(lines, List.of(
             "<14>NativeTouchPanel: activate absolute mode.\n",
             "<14>NativeTouchPanel: touch disabled failed.\n",
             "<14>NativeTouchPanel: raw data enable failed.\n",
             "<14>NativeTouchPanel: activate mouse mode.\n",
             "<14>NativeTouchPanel: raw data disabled failed.\n",
             "<14>NativeTouchPanel: touch enable failed.\n"),
-            all.subList(lines, all.size()), "log lines of the mode switches");
+            "log lines of the mode switches");
     }
 
     static void unsubscribeUnderReports() throws Exception {
-        Frames.plug(2, IR_PID, IR_FIRMWARE);
-        Panel.call("subscribeNativeTouch");
+        subscribeWithIrFrame(2);
         AtomicBoolean sending = new AtomicBoolean(true);
         Thread sender = new Thread(() -> {
             for (int i = 0; sending.get(); ++i) {
@@ -273,6 +268,12 @@ public final class BridgeTests {
 
     // ---- helpers
 
+    /** Subscribes with an IR frame on the node, which the subscription finds (no hot-plug event). */
+    static void subscribeWithIrFrame(int node) {
+        Frames.plug(node, IR_PID, IR_FIRMWARE);
+        Panel.call("subscribeNativeTouch");
+    }
+
     static byte[] frameUniqueId() {
         byte[] id = new byte[64];
         for (int i = 0; i < 16; ++i)
@@ -304,7 +305,31 @@ public final class BridgeTests {
         return Arrays.toString(report);
     }
 
-    static List<String> receivedSince(int node, int count) {
+    /**
+     * Switches the mode until the frame answered both commands within the
+     * kit's bound, as the log lines of a switch show, and returns the commands
+     * the frame received for that switch. A starved machine may answer late,
+     * which the kit counts as a failure; the command bytes are the same either way.
+     */
+    static List<String> switchAnsweredInTime(int node, String method, List<String> answeredLines)
+            throws InterruptedException {
+        for (int attempt = 1;; ++attempt) {
+            int sent = Frames.received(node).length;
+            int lines = logLines().size();
+            int result = Panel.integer(method);
+            List<String> logged = logLinesSince(lines, answeredLines.size());
+            if (result == 1 && logged.equals(answeredLines))
+                return receivedSince(node, sent, COMMANDS_PER_SWITCH);
+            expect(attempt < 20, method + " answered in time in none of 20 attempts; the last gave " + result +
+                                 " and logged " + logged);
+            System.out.println(method + " answered late (" + result + ", " + logged + "): switching again");
+        }
+    }
+
+    /** The reports after the frame's first `count`, once `expected` more came (waits up to 20 s). */
+    static List<String> receivedSince(int node, int count, int expected) throws InterruptedException {
+        for (int tries = 0; tries < 200 && Frames.received(node).length < count + expected; ++tries)
+            Thread.sleep(100);
         byte[][] all = Frames.received(node);
         List<String> since = new ArrayList<>();
         for (int i = count; i < all.length; ++i)
@@ -317,6 +342,17 @@ public final class BridgeTests {
         for (int tries = 0; tries < 200 && logLines().size() < count; ++tries)
             Thread.sleep(100);
         return logLines();
+    }
+
+    /** The log lines after the first `count`, once `expected` more came (waits up to 20 s). */
+    static List<String> logLinesSince(int count, int expected) throws InterruptedException {
+        List<String> all = logLinesAtLeast(count + expected);
+        return all.subList(count, all.size());
+    }
+
+    /** Expects exactly these log lines after the first `count` (waits up to 20 s for them). */
+    static void expectLoggedSince(int count, List<String> expected, String what) throws InterruptedException {
+        expectEquals(expected, logLinesSince(count, expected.size()), what);
     }
 
     /** Threads that native code attached without a name and did not detach. */

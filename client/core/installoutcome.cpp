@@ -1,19 +1,29 @@
 #include "installoutcome.h"
 
 #include "runcodes.h"
+#include "runnerexit.h"
+
+namespace Vellora {
 
 int runCodeOfInstall(int exitCode, QProcess::ExitStatus exitStatus)
 {
     if (exitStatus != QProcess::NormalExit)
         return RunCode::kCrashed;
     switch (exitCode) {
-    case 0:
+    case RunnerExit::kSuccess:
         return RunCode::kSuccess;
-    case -1000:
+    case RunnerExit::kPackageUnverified:
         return RunCode::kBadChecksum;
-    case -2000:
+    case RunnerExit::kSignatureInvalid:
         return RunCode::kBadSignature;
     default:
         return RunCode::kFailed;
     }
 }
+
+int runCodeOfFailedStart(int runCodeSoFar)
+{
+    return runCodeSoFar == RunCode::kCanceled ? RunCode::kNotStarted : runCodeSoFar;
+}
+
+}  // namespace Vellora

@@ -1,0 +1,103 @@
+// The end of every run that reaches the application object: the -exec
+// command, the enforced message run and the last log line.
+#include "application.h"
+
+#include "clientinfo.h"
+#include "config.h"
+#include "display.h"
+#include "logging.h"
+#include "privatedirectory.h"
+#include "runcodes.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace Vellora {
+
+namespace {
+
+// Translated in a box, as it is in the log.
+const char* const kUnableToLaunch = QT_TRANSLATE_NOOP("QObject", "Unable to launch '%1'");
+
+// The run's -exec command: split first, so that no replaced value can add
+// arguments, then the tokens replaced inside each part.
+QStringList execCommand(int code)
+{
+    const bool singleMode = Config::Instance()->isSingleMode();
+    const QString version = singleMode ? Settings().getProductVersion(Config::Instance()) : QString();
+    QStringList parts = QProcess::splitCommand(Config::Instance()->getExec());
+    for (QString& part : parts) {
+        part.replace(QStringLiteral("[VE_ERRORCODE]"), QString::number(code));
+        if (singleMode)
+            part.replace(QStringLiteral("[VE_VERSION]"), version);
+        part.replace(QStringLiteral("[VE_VERSION]"), QStringLiteral("-"));
+    }
+    return parts;
+}
+
+}  // namespace
+
+int Application::returnANDlaunch(int code)
+{
+    leaveInstanceGuard();
+    const Config* config = Config::Instance();
+    if (!config->getExec().isEmpty())
+        launchExecCommand(code);
+    if (mode != QLatin1String("-messages") && config->isSingleMode() && config->isEnforceMessages())
+        enforceMessages();
+    Logging() << "veclient finished with: " << errorCodeToString(code);
+    return code;
+}
+
+void Application::launchExecCommand(int code)
+{
+    QStringList parts = execCommand(code);
+    const QString command = parts.join(QLatin1Char(' '));
+    Logging() << "Lauching: " << command;
+    const QString program = parts.isEmpty() ? QString() : parts.takeFirst();
+    if (!program.isEmpty() && QProcess::startDetached(program, parts))
+        return;
+    // A box that no one sees or is meant to answer would hold the run for ever.
+    if (Config::Instance()->isSilent() || !windowsCanBeSeen()) {
+        Logging() << QString::fromLatin1(kUnableToLaunch).arg(command);
+        return;
+    }
+    const QString title = QStringLiteral("%1 %2").arg(ClientInfo::organization(), ClientInfo::application());
+    QMessageBox::critical(nullptr, title, QCoreApplication::translate("QObject", kUnableToLaunch).arg(command),
+                          QMessageBox::Ok);
+}
+
+void Application::enforceMessages()
+{
+    // The file holds the API key and the endpoint: it goes where only this
+    // user can read it.
+    const QString productFolder = userFolderIn(QDir::tempPath(), QStringLiteral("Vellora"));
+    const QString directory = productFolder + QLatin1Char('/') + Config::Instance()->getKeyHashed();
+    const QString file = directory + QStringLiteral("/veclient_temp.cfg");
+    for (const QString& folder : {productFolder, directory}) {
+        QString reason;
+        if (!makePrivateDirectoryChecked(folder, &reason)) {
+            Logging() << "Message run directory" << folder << "cannot be used:" << reason;
+            Logging() << "Failed to enforce message mode";
+            return;
+        }
+    }
+    if (!Config::Instance()->setMessageRunParametersToFile(file)) {
+        Logging() << "Failed to enforce message mode";
+        return;
+    }
+    Logging() << "Enforcing message mode";
+    const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+        Logging() << "Failed to enforce message mode";
+}
+
+QString Application::errorCodeToString(int code) const
+{
+    return RunCode::describe(code);
+}
+
+}  // namespace Vellora

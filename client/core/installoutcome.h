@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QProcess>
+
+namespace Vellora {
+
+// The run code of an install command's end, as the update runner reports it:
+// its exit code (or one of the runner's own, runnerexit.h) and exit status.
+int runCodeOfInstall(int exitCode, QProcess::ExitStatus exitStatus);
+
+// The run code once the runner has not started the command, from the one so
+// far: a refusal of the runner's own has already set one through its exit.
+int runCodeOfFailedStart(int runCodeSoFar);
+
+}  // namespace Vellora
