@@ -60,8 +60,14 @@ class TrayCase(VeclientTestCase):
         self.display.xdotool("mousemove", "--window", window, "11", "11", "click", "--repeat", "2", "--delay", "80", "1")
 
     def question(self):
-        found = self.display.xdotool("search", "--sync", "--onlyvisible", "--name", QUESTION_TITLE)
-        return found.stdout.split()[0]
+        found = []
+
+        def shown():
+            found[:] = self.display.xdotool("search", "--onlyvisible", "--name", QUESTION_TITLE).stdout.split()
+            return found
+
+        wait_for(shown, "the update question")
+        return found[0]
 
 
 class Tray(TrayCase):
@@ -125,6 +131,8 @@ class TrayDownload(TrayCase):
                                   "packages": {"pkg.sh": package}})
         run = self.start()
         icon = self.icon_window()
+        # Only a run that waits hidden answers a double click.
+        wait_for(lambda: self.guard_byte() == "H", "the run to wait hidden")
         self.double_click(icon)
         question = self.question()
         packages = lambda: [r for r in self.server.requests() if r["path"].startswith("/packages/")]
