@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config clang libclang-rt-14-dev llvm
+  build-essential cmake pkg-config clang libclang-rt-14-dev llvm clang-format
   # update client
   qtbase5-dev qttools5-dev qttools5-dev-tools libssl-dev openssl zlib1g-dev ca-certificates
   # device libraries and installer

@@ -38,6 +38,9 @@ run_ctest() {
   return 1
 }
 
+echo "== format"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 build_and_test build-asan -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=address,undefined
 build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread

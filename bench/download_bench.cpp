@@ -28,14 +28,14 @@ int main(int argc, char* argv[])
     Vellora::Settings().setCachedFile(update.getCode(), QString());  // so that nothing is reused
 
     Vellora::Downloader downloader;
-    QObject::connect(&downloader,
-                     qOverload<const Vellora::Update&, QNetworkReply::NetworkError, const QString&>(
-                         &Vellora::Downloader::done),
-                     [](const Vellora::Update&, QNetworkReply::NetworkError error, const QString& text) {
-                         if (error != QNetworkReply::NoError)
-                             std::fprintf(stderr, "download failed: %s\n", qPrintable(text));
-                         QCoreApplication::exit(error == QNetworkReply::NoError ? 0 : 1);
-                     });
+    QObject::connect(
+        &downloader,
+        qOverload<const Vellora::Update&, QNetworkReply::NetworkError, const QString&>(&Vellora::Downloader::done),
+        [](const Vellora::Update&, QNetworkReply::NetworkError error, const QString& text) {
+            if (error != QNetworkReply::NoError)
+                std::fprintf(stderr, "download failed: %s\n", qPrintable(text));
+            QCoreApplication::exit(error == QNetworkReply::NoError ? 0 : 1);
+        });
     downloader.doDownload(QUrl(QString::fromLocal8Bit(argv[1])), update);
     return application.exec();
 }

@@ -22,7 +22,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot read the signature or the file\n");
         return 2;
     }
-    const bool valid = Vellora::Security::verfiySignature(dataFile, signatureFile.readAll(), QFile::decodeName(argv[1]));
+    const bool valid =
+        Vellora::Security::verfiySignature(dataFile, signatureFile.readAll(), QFile::decodeName(argv[1]));
     std::puts(valid ? "Verified OK" : "Verification failure");
     return valid ? 0 : 1;
 }

@@ -18,7 +18,7 @@ std::mutex subscriptionLock;
 
 constexpr int kListedFrames = 64;
 
-} // namespace
+}  // namespace
 
 struct NativeTouchPanel::ModeStep
 {
@@ -29,8 +29,7 @@ struct NativeTouchPanel::ModeStep
 
 NativeTouchPanel::NativeTouchPanel(std::unique_ptr<JavaCalls> java)
     : m_java(std::move(java)), pIntf(std::make_shared<TessaroInterface>())
-{
-}
+{}
 
 void NativeTouchPanel::Subscribe(std::unique_ptr<JavaCalls> java)
 {

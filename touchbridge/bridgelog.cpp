@@ -9,4 +9,4 @@ void outcome(bool ok, const char* success, const char* failure)
     syslog(LOG_INFO, "%s", ok ? success : failure);
 }
 
-} // namespace bridgelog
+}  // namespace bridgelog

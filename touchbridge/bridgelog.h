@@ -30,4 +30,4 @@ using nativelog::line;
 // The first text when `ok`, else the second, at info level.
 void outcome(bool ok, const char* success, const char* failure);
 
-} // namespace bridgelog
+}  // namespace bridgelog

@@ -49,7 +49,7 @@ size_t decodeOne(std::string_view bytes, size_t at, char32_t& codePoint)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::u16string javaTextFromBytes(std::string_view bytes)
 {

@@ -21,7 +21,7 @@ jstring javaString(JNIEnv* env, const std::string& bytes)
     return env->NewString(reinterpret_cast<const jchar*>(text.data()), static_cast<jsize>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -93,4 +93,4 @@ jint TOUCHPANEL_METHOD(activateMouseMode)(JNIEnv*, jobject)
     return NativeTouchPanel::ActivateMouseMode();
 }
 
-} // extern "C"
+}  // extern "C"

@@ -13,7 +13,7 @@ constexpr char kDeviceIOClass[] = "tavisto/dm/connections/TouchPanelDeviceIO";
 constexpr char kDrawDataMethod[] = "drawData";
 constexpr char kDrawDataSignature[] = "(IIII)V";
 
-} // namespace
+}  // namespace
 
 template <typename Call>
 void JvmCalls::withStaticMethod(const char* className, const char* name, const char* signature, Call call)
@@ -53,9 +53,10 @@ void JvmCalls::hotPlugEvent()
 
 void JvmCalls::drawData(int dataPoint, int state, int x, int y)
 {
-    withStaticMethod(kDeviceIOClass, kDrawDataMethod, kDrawDataSignature, [&](JNIEnv* env, jclass type, jmethodID method) {
-        bridgelog::line(LOG_INFO, bridgelog::kCallDrawData, dataPoint, state, x, y);
-        env->CallStaticVoidMethod(type, method, static_cast<jint>(dataPoint), static_cast<jint>(state),
-                                  static_cast<jint>(x), static_cast<jint>(y));
-    });
+    withStaticMethod(kDeviceIOClass, kDrawDataMethod, kDrawDataSignature,
+                     [&](JNIEnv* env, jclass type, jmethodID method) {
+                         bridgelog::line(LOG_INFO, bridgelog::kCallDrawData, dataPoint, state, x, y);
+                         env->CallStaticVoidMethod(type, method, static_cast<jint>(dataPoint), static_cast<jint>(state),
+                                                   static_cast<jint>(x), static_cast<jint>(y));
+                     });
 }

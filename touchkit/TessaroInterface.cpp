@@ -29,7 +29,7 @@ void retire(std::shared_ptr<TessaroManage> manager)
         manager->UnRegisterInterface();
 }
 
-} // namespace
+}  // namespace
 
 TessaroInterface::TessaroInterface()
 {
@@ -100,8 +100,8 @@ int TessaroInterface::GetDeviceCount()
     return manager ? manager->GetDeviceCount() : 0;
 }
 
-bool TessaroInterface::SendData(_TsrDeviceInfo* device, unsigned char* command, int commandLength,
-                                unsigned char* reply, int replyLength)
+bool TessaroInterface::SendData(_TsrDeviceInfo* device, unsigned char* command, int commandLength, unsigned char* reply,
+                                int replyLength)
 {
     const auto manager = currentManager();
     return manager && manager->SendData(device, command, commandLength, reply, replyLength);

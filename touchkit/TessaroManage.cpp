@@ -26,7 +26,7 @@ constexpr ReplySlot::Duration kReplyWait{100};
 // How long a reply waits for its slot to be emptied before it is dropped.
 constexpr ReplySlot::Duration kSlotFreeWait{101};
 
-} // namespace
+}  // namespace
 
 // One listed frame. Shared: a command may still write to it while the check
 // thread removes it; the node, and with it the descriptor, goes with the last user.

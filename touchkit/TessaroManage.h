@@ -39,8 +39,8 @@ public:
 
     // Writes a command to the listed frame equal to `device` and, with a reply
     // buffer, waits for its next command reply and copies `replyLength` bytes.
-    bool SendData(const _TsrDeviceInfo* device, const unsigned char* command, int commandLength,
-                  unsigned char* reply, int replyLength);
+    bool SendData(const _TsrDeviceInfo* device, const unsigned char* command, int commandLength, unsigned char* reply,
+                  int replyLength);
     // Sets the width-data flag of the kit's own record of the frame.
     void SetPtWidthDataMode(const _TsrDeviceInfo* device, bool on);
 

@@ -31,15 +31,21 @@ bool readRawInfo(int fd, hidraw_devinfo& info)
     return ::ioctl(fd, HIDIOCGRAWINFO, &info) == 0;
 }
 
-uint16_t vendorOf(const hidraw_devinfo& info) { return static_cast<uint16_t>(info.vendor); }
-uint16_t productOf(const hidraw_devinfo& info) { return static_cast<uint16_t>(info.product); }
+uint16_t vendorOf(const hidraw_devinfo& info)
+{
+    return static_cast<uint16_t>(info.vendor);
+}
+uint16_t productOf(const hidraw_devinfo& info)
+{
+    return static_cast<uint16_t>(info.product);
+}
 
 void nodePath(int number, char (&path)[261])
 {
     std::snprintf(path, sizeof path, "/dev/hidraw%d", number);
 }
 
-} // namespace
+}  // namespace
 
 bool sameFrame(const _TsrDeviceInfo& a, const _TsrDeviceInfo& b)
 {

@@ -17,11 +17,10 @@ static_assert(offsetof(_TsrDeviceInfo, devType) == 0 && offsetof(_TsrDeviceInfo,
               && offsetof(_TsrDeviceInfo, path) == 276 && offsetof(_TsrDeviceInfo, widthData) == 537
               && sizeof(_TsrDeviceInfo) == 540 && alignof(_TsrDeviceInfo) == 4);
 
-static_assert(offsetof(_PointData, id) == 0 && offsetof(_PointData, state) == 4
-              && offsetof(_PointData, status) == 8 && offsetof(_PointData, x) == 12
-              && offsetof(_PointData, y) == 16 && offsetof(_PointData, width) == 20
-              && offsetof(_PointData, height) == 24 && offsetof(_PointData, handle) == 28
-              && sizeof(_PointData) == 32 && alignof(_PointData) == 4);
+static_assert(offsetof(_PointData, id) == 0 && offsetof(_PointData, state) == 4 && offsetof(_PointData, status) == 8
+              && offsetof(_PointData, x) == 12 && offsetof(_PointData, y) == 16 && offsetof(_PointData, width) == 20
+              && offsetof(_PointData, height) == 24 && offsetof(_PointData, handle) == 28 && sizeof(_PointData) == 32
+              && alignof(_PointData) == 4);
 
 static_assert(offsetof(_TsrDeviceData, spare) == 0 && offsetof(_TsrDeviceData, length) == 4
               && offsetof(_TsrDeviceData, handle) == 6 && offsetof(_TsrDeviceData, data) == 8

@@ -27,23 +27,31 @@ bool inSplitRange(uint16_t firmware, uint16_t low3, uint16_t low4)
 CommandForm formOf(FirmwareRange range)
 {
     switch (range) {
-    case FirmwareRange::R0: return CommandForm::R0;
-    case FirmwareRange::R1: return CommandForm::R1;
-    case FirmwareRange::R2: return CommandForm::R2;
-    case FirmwareRange::R3: return CommandForm::R3;
+    case FirmwareRange::R0:
+        return CommandForm::R0;
+    case FirmwareRange::R1:
+        return CommandForm::R1;
+    case FirmwareRange::R2:
+        return CommandForm::R2;
+    case FirmwareRange::R3:
+        return CommandForm::R3;
     }
     return CommandForm::None;
 }
 
-} // namespace
+}  // namespace
 
 bool firmwareIn(uint16_t firmware, FirmwareRange range)
 {
     switch (range) {
-    case FirmwareRange::R0: return within(firmware, {0x2101, 0x2FFF});
-    case FirmwareRange::R1: return inSplitRange(firmware, 0x3118, 0x4002);
-    case FirmwareRange::R2: return inSplitRange(firmware, 0x3314, 0x4314);
-    case FirmwareRange::R3: return inSplitRange(firmware, 0x3320, 0x4320);
+    case FirmwareRange::R0:
+        return within(firmware, {0x2101, 0x2FFF});
+    case FirmwareRange::R1:
+        return inSplitRange(firmware, 0x3118, 0x4002);
+    case FirmwareRange::R2:
+        return inSplitRange(firmware, 0x3314, 0x4314);
+    case FirmwareRange::R3:
+        return inSplitRange(firmware, 0x3320, 0x4320);
     }
     return false;
 }
@@ -62,8 +70,8 @@ CommandForm commandForm(const _TsrDeviceInfo& device, bool family2, std::initial
 bool isAck(const Report& reply, unsigned char command, bool checkSub, unsigned char subCommand)
 {
     static const unsigned char kAck[] = {0xFC, 0xFE, 0x81, 0x02, 0x00};
-    return std::equal(std::begin(kAck), std::end(kAck), reply.begin()) && reply[5] == command &&
-           (!checkSub || reply[6] == subCommand);
+    return std::equal(std::begin(kAck), std::end(kAck), reply.begin()) && reply[5] == command
+           && (!checkSub || reply[6] == subCommand);
 }
 
 void copyModelText(const Report& reply, char* model)

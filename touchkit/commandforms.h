@@ -9,11 +9,25 @@
 #include <cstdint>
 
 // Firmware ranges of family-1 frames that select command forms.
-enum class FirmwareRange { R0, R1, R2, R3 };
+enum class FirmwareRange
+{
+    R0,
+    R1,
+    R2,
+    R3
+};
 
 bool firmwareIn(uint16_t firmware, FirmwareRange range);
 
-enum class CommandForm { None, Family2, R0, R1, R2, R3 };
+enum class CommandForm
+{
+    None,
+    Family2,
+    R0,
+    R1,
+    R2,
+    R3
+};
 
 // The form of a command that family-1 frames know in `ranges` (tried in order);
 // Family2 for family-2 frames when `family2` is set.

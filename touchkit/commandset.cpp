@@ -37,7 +37,7 @@ bool switchRawDataFamily2(TessaroManage& manager, const _TsrDeviceInfo* device, 
     return exchange(manager, device, block, reply) && startsWith(reply, 0xFD, 0x08);
 }
 
-} // namespace
+}  // namespace
 
 namespace TsrCommands {
 
@@ -50,8 +50,8 @@ bool SwitchTouch(TessaroManage& manager, const _TsrDeviceInfo* device, bool on)
     case CommandForm::Family2:
         return send(manager, device, reportOf({0xFE, on ? 0x02 : 0x00}));
     case CommandForm::R1:
-        return exchange(manager, device, reportOf({0xFC, 0x30, 0x00, 0x00, 0x00, on ? 0xFF : 0xCC}), reply) &&
-               isAck(reply, 0x30, false, 0);
+        return exchange(manager, device, reportOf({0xFC, 0x30, 0x00, 0x00, 0x00, on ? 0xFF : 0xCC}), reply)
+               && isAck(reply, 0x30, false, 0);
     case CommandForm::R0:
         return exchange(manager, device, reportOf({0xFC, 0x06, on ? 0x01 : 0x00}), reply);
     default:
@@ -85,12 +85,12 @@ bool GetUniqueID(TessaroManage& manager, const _TsrDeviceInfo* device, unsigned 
     bool answered = false;
     switch (commandForm(*device, true, {FirmwareRange::R2})) {
     case CommandForm::Family2:
-        answered = exchange(manager, device, reportOf({0xFE, 0x60}), reply) && startsWith(reply, 0xFD, 0x60) &&
-                   reply[4] == 0x00;
+        answered = exchange(manager, device, reportOf({0xFE, 0x60}), reply) && startsWith(reply, 0xFD, 0x60)
+                   && reply[4] == 0x00;
         break;
     case CommandForm::R2:
-        answered = exchange(manager, device, reportOf({0xFC, 0xA9, 0x00}), reply) && startsWith(reply, 0xFC, 0xA9) &&
-                   reply[2] == 0x80;
+        answered = exchange(manager, device, reportOf({0xFC, 0xA9, 0x00}), reply) && startsWith(reply, 0xFC, 0xA9)
+                   && reply[2] == 0x80;
         break;
     default:
         return false;
@@ -105,8 +105,8 @@ bool SetWidthDataEnable(TessaroManage& manager, const _TsrDeviceInfo* device, bo
     if (!device || commandForm(*device, false, {FirmwareRange::R3}) != CommandForm::R3)
         return false;
     Report reply;
-    if (!exchange(manager, device, reportOf({0xFC, 0x30, 0x06, 0x00, 0x00, on ? 0x01 : 0x00}), reply) ||
-        !isAck(reply, 0x30, true, 0x06))
+    if (!exchange(manager, device, reportOf({0xFC, 0x30, 0x06, 0x00, 0x00, on ? 0x01 : 0x00}), reply)
+        || !isAck(reply, 0x30, true, 0x06))
         return false;
     manager.SetPtWidthDataMode(device, on);
     return true;
@@ -117,11 +117,11 @@ bool GetProductModel(TessaroManage& manager, const _TsrDeviceInfo* device, char*
     if (!device || !model || commandForm(*device, false, {FirmwareRange::R3}) != CommandForm::R3)
         return false;
     Report reply;
-    if (!exchange(manager, device, reportOf({0xFC, 0xA3, 0x01}), reply) || !startsWith(reply, 0xFC, 0xA3) ||
-        reply[2] != 0x81)
+    if (!exchange(manager, device, reportOf({0xFC, 0xA3, 0x01}), reply) || !startsWith(reply, 0xFC, 0xA3)
+        || reply[2] != 0x81)
         return false;
     copyModelText(reply, model);
     return true;
 }
 
-} // namespace TsrCommands
+}  // namespace TsrCommands

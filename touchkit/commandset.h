@@ -14,4 +14,4 @@ bool GetUniqueID(TessaroManage& manager, const _TsrDeviceInfo* device, unsigned 
 bool SetWidthDataEnable(TessaroManage& manager, const _TsrDeviceInfo* device, bool on);
 bool GetProductModel(TessaroManage& manager, const _TsrDeviceInfo* device, char* model);
 
-} // namespace TsrCommands
+}  // namespace TsrCommands

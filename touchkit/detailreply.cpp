@@ -10,7 +10,7 @@ namespace {
 // The firmware code is in bytes 22 and 23.
 constexpr int kDetailReplyMinLength = 24;
 
-} // namespace
+}  // namespace
 
 bool isDetailReply(const Report& report, int length)
 {
@@ -29,7 +29,7 @@ void applyDetailReply(const Report& reply, _TsrDeviceInfo& device)
         device.detailB = le16(reply, 9);
     } else {
         device.detailB = le16(reply, 5);
-        device.detailA = static_cast<uint32_t>(reply[8]) | static_cast<uint32_t>(reply[9]) << 8 |
-                         static_cast<uint32_t>(reply[10]) << 16 | static_cast<uint32_t>(reply[11]) << 24;
+        device.detailA = static_cast<uint32_t>(reply[8]) | static_cast<uint32_t>(reply[9]) << 8
+                         | static_cast<uint32_t>(reply[10]) << 16 | static_cast<uint32_t>(reply[11]) << 24;
     }
 }

@@ -11,7 +11,7 @@ const FrameRule* ruleOf(int vid, int pid)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool isTessaroFrame(int vid, int pid)
 {

@@ -4,10 +4,22 @@
 
 namespace {
 
-enum : int { kNone = 0, kDown = 1, kMove = 2, kUp = 3 };
+enum : int
+{
+    kNone = 0,
+    kDown = 1,
+    kMove = 2,
+    kUp = 3
+};
 
-bool oldFirmware(uint16_t firmware) { return firmware <= 0x2FFF; }
-bool eSeriesFirmware(uint16_t firmware) { return firmware >= 0x6000 && firmware <= 0x6FFF; }
+bool oldFirmware(uint16_t firmware)
+{
+    return firmware <= 0x2FFF;
+}
+bool eSeriesFirmware(uint16_t firmware)
+{
+    return firmware >= 0x6000 && firmware <= 0x6FFF;
+}
 
 ReportRoute routeFamily1(uint16_t firmware, const Report& report)
 {
@@ -68,8 +80,8 @@ TouchPoints decodeRecords(const _TsrDeviceInfo& device, const Report& report, in
             continue;
         const int width = device.widthData ? le16(report, base + 6) : 0;
         const int height = device.widthData ? le16(report, base + 8) : 0;
-        _PointData point = pointAt(device, id, report[base], le16(report, base + 2), le16(report, base + 4), width,
-                                   height);
+        _PointData point =
+            pointAt(device, id, report[base], le16(report, base + 2), le16(report, base + 4), width, height);
         point.state = states.advance(id, point.status, irState);
         touch.points[id] = point;
     }
@@ -106,7 +118,7 @@ TouchPoints decodeOI(const _TsrDeviceInfo& device, const Report& report)
     return touch;
 }
 
-} // namespace
+}  // namespace
 
 ReportRoute routeReport(const _TsrDeviceInfo& device, const Report& report)
 {

@@ -10,7 +10,8 @@
 #include <array>
 #include <mutex>
 
-enum class ReportRoute {
+enum class ReportRoute
+{
     None,          // handed over raw only
     CommandReply,  // for the frame's reply slot
     OldIRTouch,    // family 1, firmware 0x2FFF or less: FC C1 00

@@ -21,9 +21,8 @@ uint32_t quirksOfRows(Applies applies)
 
 uint32_t deviceQuirks(uint16_t vendorId, uint16_t productId)
 {
-    return quirksOfRows([&](const DeviceRule& rule) {
-        return matches(rule.vendorId, vendorId) && matches(rule.productId, productId);
-    });
+    return quirksOfRows(
+        [&](const DeviceRule& rule) { return matches(rule.vendorId, vendorId) && matches(rule.productId, productId); });
 }
 
 uint32_t vendorQuirks(uint16_t vendorId)

@@ -7,7 +7,8 @@
 // end and names no id of its own.
 
 // What a row grants the devices it matches.
-enum DeviceQuirk : uint32_t {
+enum DeviceQuirk : uint32_t
+{
     // Listed by discovery and accepted by open.
     kQuirkSupported = 1u << 0,
     // Its arrival is announced to Java by the hot-plug watcher.

@@ -63,9 +63,8 @@ std::string discoverUSBInputDevices()
             return true;
         if (!result.empty())
             result += "|";
-        result += formatDeviceId(libusb_get_bus_number(device), libusb_get_device_address(device),
-                                 descriptor.idVendor, descriptor.idProduct, descriptor.bDeviceClass,
-                                 descriptor.bDeviceSubClass);
+        result += formatDeviceId(libusb_get_bus_number(device), libusb_get_device_address(device), descriptor.idVendor,
+                                 descriptor.idProduct, descriptor.bDeviceClass, descriptor.bDeviceSubClass);
         return true;
     });
     usblog::line(LOG_INFO, usblog::kFoundIds, result.c_str());

@@ -111,7 +111,7 @@ JNIEXPORT void JNICALL Java_tavisto_dm_connections_usb_NativeUSB_destroyNativeUs
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_connectNativeUsb(JNIEnv* env, jclass, jlong handle,
-                                                                                   jstring deviceId)
+                                                                                  jstring deviceId)
 {
     USBDevice* device = findDevice(handle);
     std::string ids;
@@ -131,14 +131,14 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbPid
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbVidDirect(JNIEnv* env, jclass,
-                                                                                        jstring busAndAddress)
+                                                                                       jstring busAndAddress)
 {
     std::string text;
     return toNativeText(env, busAndAddress, text) ? getVid(text) : 0;
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_getNativeUsbPidDirect(JNIEnv* env, jclass,
-                                                                                        jstring busAndAddress)
+                                                                                       jstring busAndAddress)
 {
     std::string text;
     return toNativeText(env, busAndAddress, text) ? getPid(text) : 0;
@@ -194,8 +194,8 @@ JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_writeCommand(JN
     return writeReport(env, handle, report, kWriteTimeoutMs);
 }
 
-JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_writeFirmwareCommand(JNIEnv* env, jclass,
-                                                                                      jlong handle, jcharArray report)
+JNIEXPORT jint JNICALL Java_tavisto_dm_connections_usb_NativeUSB_writeFirmwareCommand(JNIEnv* env, jclass, jlong handle,
+                                                                                      jcharArray report)
 {
     return writeReport(env, handle, report, kFirmwareWriteTimeoutMs);
 }

@@ -7,8 +7,10 @@
 
 #include <syslog.h>
 
-JNIEXPORT jlong JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_connectSharedMemoryMacLinux(
-    JNIEnv*, jclass, jint key, jint size)
+JNIEXPORT jlong JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_connectSharedMemoryMacLinux(JNIEnv*,
+                                                                                                          jclass,
+                                                                                                          jint key,
+                                                                                                          jint size)
 {
     SharedMemory* memory = new SharedMemory;
     if (!memory->attachMemory(key, size)) {
@@ -32,7 +34,7 @@ JNIEXPORT jobject JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_
 }
 
 JNIEXPORT jint JNICALL Java_tavisto_dm_deviceapi_SharedMemoryNativeInterface_releaseSharedMemory(JNIEnv*, jclass,
-                                                                                                  jlong handle)
+                                                                                                 jlong handle)
 {
     usblog::line(LOG_DEBUG, usblog::kReleaseAsked, long(handleForLog(handle)));
     SharedMemory* memory = sharedMemorySegments().find(handle);

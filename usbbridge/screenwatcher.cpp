@@ -90,8 +90,7 @@ void ScreenWatcher::run()
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == ConfigureNotify
-            && (event.xconfigure.width != width || event.xconfigure.height != height)) {
+        if (event.type == ConfigureNotify && (event.xconfigure.width != width || event.xconfigure.height != height)) {
             width = event.xconfigure.width;
             height = event.xconfigure.height;
             m_onSizeChanged(width, height);

@@ -60,7 +60,12 @@ public:
     int inputReportLength() const { return m_input_report_length; }
 
 private:
-    enum class ReaderStep { Report, Retry, Stop };
+    enum class ReaderStep
+    {
+        Report,
+        Retry,
+        Stop
+    };
 
     bool openChosenDevice(libusb_device* device, bool& handleOpened);
     bool readInterfaceLayout(libusb_device* device);

@@ -37,9 +37,9 @@ libusb_device* findMatchingDevice(libusb_device** list, ssize_t count, const std
         usblog::line(LOG_INFO, usblog::kFoundVendor, formatVendorForLog(descriptor.idVendor).c_str());
         if (!isSupportedVendor(descriptor.idVendor))
             continue;
-        const std::string id = formatDeviceId(libusb_get_bus_number(list[i]), libusb_get_device_address(list[i]),
-                                              descriptor.idVendor, descriptor.idProduct,
-                                              descriptor.bDeviceClass, descriptor.bDeviceSubClass);
+        const std::string id =
+            formatDeviceId(libusb_get_bus_number(list[i]), libusb_get_device_address(list[i]), descriptor.idVendor,
+                           descriptor.idProduct, descriptor.bDeviceClass, descriptor.bDeviceSubClass);
         if (ids.find(id) == std::string::npos)
             continue;
         usblog::line(LOG_INFO, usblog::kFoundAt, kOpenName, id.c_str());
@@ -184,7 +184,8 @@ bool USBDevice::readInterfaceLayout(libusb_device* device)
 
 void USBDevice::get_Device_Info()
 {
-    struct StringField {
+    struct StringField
+    {
         uint16_t index;
         std::string& field;
     };
@@ -199,8 +200,8 @@ void USBDevice::get_Device_Info()
 
     unsigned char descriptor[256];
     std::memset(descriptor, 0, sizeof descriptor);
-    const int length = libusb_control_transfer(m_usb_handle, 0x81, LIBUSB_REQUEST_GET_DESCRIPTOR, 0x2200, 0,
-                                               descriptor, sizeof descriptor, kReportDescriptorTimeoutMs);
+    const int length = libusb_control_transfer(m_usb_handle, 0x81, LIBUSB_REQUEST_GET_DESCRIPTOR, 0x2200, 0, descriptor,
+                                               sizeof descriptor, kReportDescriptorTimeoutMs);
     if (length < 0) {
         usblog::line(LOG_DEBUG, usblog::kReportDescriptorFailed);
     } else {

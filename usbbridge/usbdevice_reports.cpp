@@ -25,20 +25,27 @@ constexpr uint16_t kOutputReportId0 = 0x0200;
 bool isFatalReadResult(int result)
 {
     return result == LIBUSB_ERROR_IO || result == LIBUSB_ERROR_ACCESS || result == LIBUSB_ERROR_NO_DEVICE
-        || result == LIBUSB_ERROR_PIPE || result == LIBUSB_ERROR_OTHER;
+           || result == LIBUSB_ERROR_PIPE || result == LIBUSB_ERROR_OTHER;
 }
 
 // The result code a synchronous interrupt transfer would have given.
 int resultOfStatus(libusb_transfer_status status)
 {
     switch (status) {
-    case LIBUSB_TRANSFER_COMPLETED: return 0;
-    case LIBUSB_TRANSFER_TIMED_OUT: return LIBUSB_ERROR_TIMEOUT;
-    case LIBUSB_TRANSFER_STALL: return LIBUSB_ERROR_PIPE;
-    case LIBUSB_TRANSFER_NO_DEVICE: return LIBUSB_ERROR_NO_DEVICE;
-    case LIBUSB_TRANSFER_OVERFLOW: return LIBUSB_ERROR_OVERFLOW;
-    case LIBUSB_TRANSFER_CANCELLED: return LIBUSB_ERROR_INTERRUPTED;
-    default: return LIBUSB_ERROR_IO;
+    case LIBUSB_TRANSFER_COMPLETED:
+        return 0;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL:
+        return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        return LIBUSB_ERROR_NO_DEVICE;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_CANCELLED:
+        return LIBUSB_ERROR_INTERRUPTED;
+    default:
+        return LIBUSB_ERROR_IO;
     }
 }
 
@@ -164,8 +171,8 @@ int USBDevice::write_Device(const char* data, int length, long timeout)
     if (!handleReady(usblog::kWriteNullHandle, usblog::kWriteNoDevice))
         return 0;
     int sent = 0;
-    const int result = libusb_interrupt_transfer(m_usb_handle, get_Out_Endpoint(), buffer.data(), m_output_report_length,
-                                                 &sent, unsigned(timeout));
+    const int result = libusb_interrupt_transfer(m_usb_handle, get_Out_Endpoint(), buffer.data(),
+                                                 m_output_report_length, &sent, unsigned(timeout));
     if (result == 0 && sent == m_output_report_length) {
         usblog::line(LOG_DEBUG, usblog::kWriteSucceeded, m_output_report_length);
         return 1;
@@ -195,8 +202,8 @@ int USBDevice::writeToControlTransfer(const char* data, int length)
 
 int USBDevice::get_HIDReport(char* data, int length, long timeout)
 {
-    return libusb_control_transfer(m_usb_handle, 0xA1, 0x01, kFeatureReportId2, 0, reinterpret_cast<unsigned char*>(data),
-                                   uint16_t(length), unsigned(timeout));
+    return libusb_control_transfer(m_usb_handle, 0xA1, 0x01, kFeatureReportId2, 0,
+                                   reinterpret_cast<unsigned char*>(data), uint16_t(length), unsigned(timeout));
 }
 
 int USBDevice::set_HIDReport(const char* data, int length, long timeout)

@@ -21,10 +21,10 @@ constexpr char kFoundAt[] = USBLOG_DEVICE("%s() Found : %s");
 constexpr char kFoundVendor[] = USBLOG_DEVICE("Found VID: %s");
 constexpr char kFoundIds[] = USBLOG_DEVICE("Found: %s");
 // Discovery and open have always differed by the blank before "Moving".
-constexpr char kDiscoveryDescriptorUnreadable[] =
-    USBLOG_DEVICE("Unable to retrieve device descriptor so we cannot validate a device match. Moving on to next device.");
-constexpr char kOpenDescriptorUnreadable[] =
-    USBLOG_DEVICE("Unable to retrieve device descriptor so we cannot validate a device match.  Moving on to next device.");
+constexpr char kDiscoveryDescriptorUnreadable[] = USBLOG_DEVICE(
+    "Unable to retrieve device descriptor so we cannot validate a device match. Moving on to next device.");
+constexpr char kOpenDescriptorUnreadable[] = USBLOG_DEVICE(
+    "Unable to retrieve device descriptor so we cannot validate a device match.  Moving on to next device.");
 
 // Opening and closing a device.
 constexpr char kNoUsbContext[] = USBLOG_DEVICE("open_Device() failed.  No USB context; subscribe first.");
@@ -67,10 +67,12 @@ struct DfuTexts
 };
 
 // Each request's texts name it the same way.
-#define USBLOG_DFU(name, success)                                                         \
-    {USBLOG_DEVICE("DFU " name " Failed. m_usb_handle was NULL."),                        \
-     USBLOG_DEVICE("DFU " name " failed.  Device no longer exists for m_usb_handle: %d"), \
-     USBLOG_DEVICE("DFU " name " " success), USBLOG_DEVICE("DFU " name " Failed.")}
+#define USBLOG_DFU(name, success)                                                                                      \
+    {                                                                                                                  \
+        USBLOG_DEVICE("DFU " name " Failed. m_usb_handle was NULL."),                                                  \
+            USBLOG_DEVICE("DFU " name " failed.  Device no longer exists for m_usb_handle: %d"),                       \
+            USBLOG_DEVICE("DFU " name " " success), USBLOG_DEVICE("DFU " name " Failed.")                              \
+    }
 
 constexpr DfuTexts kDfuDetach = USBLOG_DFU("Detach", "Succeeded.");
 constexpr DfuTexts kDfuDownload = USBLOG_DFU("Download", "Succeeded.  Bytes written (%d)");

@@ -28,7 +28,8 @@ const QHash<QString, ValueSetter>& valueWords()
         {"-t", [](Config& c, const QString& v) { c.setTestKey(v); }},
         {"-vc", [](Config& c, const QString& v) { setSingleModeValue(c, &Config::setVersionCode, v); }},
         {"-pc", [](Config& c, const QString& v) { setSingleModeValue(c, &Config::setProductCode, v); }},
-        {"-v", [](Config& c, const QString& v) {
+        {"-v",
+         [](Config& c, const QString& v) {
              setSingleModeValue(c, static_cast<void (Config::*)(const QString&)>(&Config::setVersion), v);
          }},
         {"-i", [](Config& c, const QString& v) { c.setMainIcon(v); }},
@@ -67,8 +68,8 @@ bool isHelpWord(const QString& element)
 
 bool isModeWord(const QString& element)
 {
-    static const QSet<QString> words = {"-update",  "-messages", "-register", "-unregister", "-manager",
-                                        "-check",   "-download", "-execute",  "-clean"};
+    static const QSet<QString> words = {"-update", "-messages", "-register", "-unregister", "-manager",
+                                        "-check",  "-download", "-execute",  "-clean"};
     return words.contains(element);
 }
 

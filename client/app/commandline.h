@@ -10,10 +10,10 @@ class Config;
 // What the walk over the command line found besides the Config fields it set.
 struct CommandLineWalk
 {
-    bool helpRequested = false;  // a help word was met; the walk stopped there
-    QString modeWord;            // the last mode word seen, empty when none
-    bool relaunchedCopy = false; // -re: this run is the relaunched copy
-    QString windowIconFile;      // the last -i value, to become the window icon
+    bool helpRequested = false;   // a help word was met; the walk stopped there
+    QString modeWord;             // the last mode word seen, empty when none
+    bool relaunchedCopy = false;  // -re: this run is the relaunched copy
+    QString windowIconFile;       // the last -i value, to become the window icon
 };
 
 // Examines every element (the program path included) in turn and sets the

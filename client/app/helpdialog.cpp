@@ -7,8 +7,7 @@
 Helpdialog::Helpdialog(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint), ui(new Ui_Helpdialog)
 {
     ui->setupUi(this);
-    Vellora::checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(accept())),
-                            "Helpdialog pushButton");
+    Vellora::checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(accept())), "Helpdialog pushButton");
 }
 
 Helpdialog::~Helpdialog()

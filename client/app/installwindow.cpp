@@ -13,20 +13,18 @@ using Vellora::checkConnected;
 
 void connectToWindow(QObject* window, Vellora::Commander* commander, Vellora::Downloader* downloader)
 {
-    checkConnected(QObject::connect(commander, SIGNAL(processError()), window, SLOT(processError())),
-                   "process error");
+    checkConnected(QObject::connect(commander, SIGNAL(processError()), window, SLOT(processError())), "process error");
     checkConnected(QObject::connect(commander, SIGNAL(processOutput()), window, SLOT(processOutput())),
                    "process output");
-    checkConnected(QObject::connect(commander, SIGNAL(updateExit(int,QProcess::ExitStatus)), window,
-                                    SLOT(updateExit(int,QProcess::ExitStatus))),
+    checkConnected(QObject::connect(commander, SIGNAL(updateExit(int, QProcess::ExitStatus)), window,
+                                    SLOT(updateExit(int, QProcess::ExitStatus))),
                    "update exit");
-    checkConnected(QObject::connect(downloader, SIGNAL(downloadProgress(qint64,qint64)), window,
-                                    SLOT(downloadProgress(qint64,qint64))),
+    checkConnected(QObject::connect(downloader, SIGNAL(downloadProgress(qint64, qint64)), window,
+                                    SLOT(downloadProgress(qint64, qint64))),
                    "download progress");
-    checkConnected(
-        QObject::connect(downloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)), window,
-                         SLOT(downloadDone(Vellora::Update,QNetworkReply::NetworkError,QString))),
-        "download done");
+    checkConnected(QObject::connect(downloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)),
+                                    window, SLOT(downloadDone(Vellora::Update, QNetworkReply::NetworkError, QString))),
+                   "download done");
 }
 
 void showProgress(QProgressBar* bar, qint64& barTotal, qint64 bytesReceived, qint64 bytesTotal)

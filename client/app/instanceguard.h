@@ -4,10 +4,10 @@
 // does with it. Pure: the shared memory around it lives in the application.
 namespace InstanceGuard {
 
-constexpr char kCreated = '0';       // the creator has not ticked yet
-constexpr char kShown = 'S';         // the last run that ticked shows itself
-constexpr char kHidden = 'H';        // the last run that ticked waits in the tray
-constexpr char kQuitRequest = '-';   // a new run asks the hidden one to quit
+constexpr char kCreated = '0';      // the creator has not ticked yet
+constexpr char kShown = 'S';        // the last run that ticked shows itself
+constexpr char kHidden = 'H';       // the last run that ticked waits in the tray
+constexpr char kQuitRequest = '-';  // a new run asks the hidden one to quit
 
 // The byte names no writer, so the run that asked leaves its own request
 // alone for this many ticks (about 1.5 s), then takes the byte back: a

@@ -79,8 +79,8 @@ void Application::showSplashScreen(Service* service, const QString& mode)
     splashPixmap.load(image);
     splash.setPixmap(splashPixmap);
     const char* text = mode == QLatin1String("-messages") ? "Checking for messages ..." : "Checking for updates ...";
-    splash.showMessage(QCoreApplication::translate("QObject", text), Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter,
-                       Qt::black);
+    splash.showMessage(QCoreApplication::translate("QObject", text),
+                       Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::black);
     splash.show();
     checkConnected(connect(service, SIGNAL(done()), &splash, SLOT(close())), "done to splash");
     checkConnected(connect(service, SIGNAL(doneManager()), &splash, SLOT(close())), "doneManager to splash");

@@ -161,8 +161,8 @@ int main(int argc, char* argv[])
     application.installTranslations();
     application.installStyleSheet();
 
-    const bool readsRegistered = mode == QLatin1String("-manager")
-                                 || (mode == QLatin1String("-check") && !config->isSingleMode());
+    const bool readsRegistered =
+        mode == QLatin1String("-manager") || (mode == QLatin1String("-check") && !config->isSingleMode());
     if (readsRegistered && !namesProductVersion(*config)) {
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {

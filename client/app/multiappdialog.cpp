@@ -39,8 +39,7 @@ QFont groupFont()
 
 }  // namespace
 
-MultiAppDialog::MultiAppDialog(QWidget* parent)
-    : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_DialogUpdate)
+MultiAppDialog::MultiAppDialog(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_DialogUpdate)
 {
     ui->setupUi(this);
     outputView.hide();
@@ -54,10 +53,9 @@ MultiAppDialog::MultiAppDialog(QWidget* parent)
     checkConnected(connect(ui->toolCancel, SIGNAL(clicked()), this, SLOT(cancelProgress())), "cancel");
     checkConnected(connect(ui->treeUpdate, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
                    "selection");
-    checkConnected(connect(ui->treeUpdate, SIGNAL(itemChanged(QTreeWidgetItem*,int)), this, SLOT(checkSelection())),
+    checkConnected(connect(ui->treeUpdate, SIGNAL(itemChanged(QTreeWidgetItem*, int)), this, SLOT(checkSelection())),
                    "item changed");
-    checkConnected(connect(ui->treeUpdate, SIGNAL(customContextMenuRequested(QPoint)), this,
-                           SLOT(contextMenu(QPoint))),
+    checkConnected(connect(ui->treeUpdate, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(contextMenu(QPoint))),
                    "context menu");
     checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
     checkConnected(connect(ui->pshClose, SIGNAL(clicked()), this, SLOT(onClose())), "close");

@@ -54,8 +54,7 @@ public slots:
     void updateSelectedUpdate();
     void startInstall();
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
-                      const QString& aErrorString);
+    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError, const QString& aErrorString);
     void checkSelection();
     void onClose();
     void processError();
@@ -99,10 +98,10 @@ private:
     int resultCode = Vellora::RunCode::kCanceled;
     int updateCount = 0;
     bool installing = false;
-    bool loopRunning = false;      // from a pass's start until the loop stops or ends
+    bool loopRunning = false;                         // from a pass's start until the loop stops or ends
     std::optional<Vellora::RecordBatch> loopRecords;  // open while the loop runs
-    bool startingCommand = false;  // inside the runner's run
-    bool passFailed = false;       // the current update failed, perhaps before run returned
-    QSet<QString> installedCodes;  // installed by this window: never offered again
-    qint64 barTotal = 100;         // the bar's maximum in bytes, before scaling to int
+    bool startingCommand = false;                     // inside the runner's run
+    bool passFailed = false;                          // the current update failed, perhaps before run returned
+    QSet<QString> installedCodes;                     // installed by this window: never offered again
+    qint64 barTotal = 100;                            // the bar's maximum in bytes, before scaling to int
 };

@@ -44,7 +44,9 @@ bool isRelaunchDirectoryUsable(const QString& directory)
 {
     QString reason;
     if (isPrivateDirectory(directory, &reason)) {
-        struct statvfs fileSystem {};
+        struct statvfs fileSystem
+        {
+        };
         if (::statvfs(QFile::encodeName(directory).constData(), &fileSystem) != 0 || !(fileSystem.f_flag & ST_NOEXEC))
             return true;
         reason = QStringLiteral("programs cannot run there");

@@ -23,8 +23,8 @@
 
 #include <optional>
 
-using Vellora::Config;
 using Vellora::checkConnected;
+using Vellora::Config;
 
 namespace {
 
@@ -216,8 +216,8 @@ void SingleAppDialog::processOutput()
 void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
 {
     const QString title = currentUpdate.getTitle();
-    Vellora::Settings().setUpdate(currentUpdate, Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()),
-                                  aExitCode);
+    Vellora::Settings().setUpdate(currentUpdate,
+                                  Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()), aExitCode);
     resultCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));

@@ -35,8 +35,7 @@ public slots:
     void onCancel();
     void onClose();
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
-                      const QString& aErrorString);
+    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError, const QString& aErrorString);
     void processError();
     void processOutput();
     void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus);
@@ -58,6 +57,6 @@ private:
     bool downloadOnly = false;
     bool executeOnly = false;
     int resultCode = Vellora::RunCode::kCanceled;
-    bool serving = false;  // serviceDone has taken the answer
+    bool serving = false;   // serviceDone has taken the answer
     qint64 barTotal = 100;  // the bar's maximum in bytes, before scaling to int
 };

@@ -59,7 +59,8 @@ SystemTray::SystemTray(QObject* parent) : QObject(parent)
     }
     trayMenu.addSeparator();
     const QAction* closeAction = trayMenu.addAction(menuText("Close"));
-    checkConnected(connect(closeAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit())), "close entry");
+    checkConnected(connect(closeAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit())),
+                   "close entry");
 }
 
 SystemTray::~SystemTray() = default;

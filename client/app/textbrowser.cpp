@@ -77,7 +77,7 @@ QPixmap cachedImage(const QString& fileName)
 
 TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
 {
-    checkConnected(connect(&downloader, SIGNAL(done(QByteArray,QString)), this, SLOT(done(QByteArray,QString))),
+    checkConnected(connect(&downloader, SIGNAL(done(QByteArray, QString)), this, SLOT(done(QByteArray, QString))),
                    "TextBrowser done");
     // Any document shown by others replaces the page still on its way.
     checkConnected(connect(this, &QTextEdit::textChanged, this,

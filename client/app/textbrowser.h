@@ -43,7 +43,7 @@ private:
     Vellora::Downloader downloader;
     QStringList requestedFiles;  // in request order
     QSet<QString> requestedImages;
-    QString awaitedPage;         // the page loadHtml asked for last, until shown or replaced
+    QString awaitedPage;  // the page loadHtml asked for last, until shown or replaced
     bool showingOwnHtml = false;
 };
 

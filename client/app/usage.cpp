@@ -60,9 +60,9 @@ QString formatLines(const UsageLine (&lines)[N], int wordColumn)
 {
     QString text;
     for (const UsageLine& line : lines)
-        text += QStringLiteral("  %1\t%2\n")
-                    .arg(QString::fromLatin1(line.words).leftJustified(wordColumn),
-                         QString::fromLatin1(line.description));
+        text +=
+            QStringLiteral("  %1\t%2\n")
+                .arg(QString::fromLatin1(line.words).leftJustified(wordColumn), QString::fromLatin1(line.description));
     return text;
 }
 
@@ -74,9 +74,8 @@ QString usageText(const QString& programPath)
     const QString versionLine = QStringLiteral("%1 %2 %3").arg(organization(), application(), fullVersion());
     return versionLine + QStringLiteral("\n\n")
            + QStringLiteral("Command Line Parameters: \n\n%1 <options> mode").arg(QFileInfo(programPath).fileName())
-           + QStringLiteral("\n\n") + QStringLiteral("Mode:\n\n") + formatLines(kModeLines, 16)
-           + QStringLiteral("\n\n") + QStringLiteral("Options:\n\n") + formatLines(kOptionLines, 15)
-           + QStringLiteral("\n");
+           + QStringLiteral("\n\n") + QStringLiteral("Mode:\n\n") + formatLines(kModeLines, 16) + QStringLiteral("\n\n")
+           + QStringLiteral("Options:\n\n") + formatLines(kOptionLines, 15) + QStringLiteral("\n");
 }
 
 int printHelp()

@@ -67,9 +67,8 @@ void UserMessages::serviceDone()
     resetTexts();
     showWindowIcon();
 
-    messageList = messagesToShow(Config::Instance()->messages(), [](const QString& code) {
-        return Vellora::Settings().messageShownAndLoaded(code);
-    });
+    messageList = messagesToShow(Config::Instance()->messages(),
+                                 [](const QString& code) { return Vellora::Settings().messageShownAndLoaded(code); });
     if (messageList.isEmpty()) {
         QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return;

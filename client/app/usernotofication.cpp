@@ -27,9 +27,8 @@ UserNotofication::UserNotofication(QWidget* parent)
     : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_UserNotofication)
 {
     ui->setupUi(this);
-    Vellora::checkConnected(
-        connect(ui->treeWidget, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
-        "UserNotofication itemSelectionChanged");
+    Vellora::checkConnected(connect(ui->treeWidget, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
+                            "UserNotofication itemSelectionChanged");
     Vellora::checkConnected(connect(ui->pshDetails, SIGNAL(clicked()), this, SLOT(detailsClicked())),
                             "UserNotofication pshDetails");
     Vellora::checkConnected(connect(ui->pshSkip, SIGNAL(clicked()), this, SLOT(ignoreUpdate())),

@@ -96,8 +96,7 @@ public:
 
 // The child's process id, or -1 when it could not be started (exec failures
 // included: posix_spawn reports them).
-pid_t spawn(const QByteArray& path, const QStringList& arguments, const QProcessEnvironment& environment,
-            int outputFd)
+pid_t spawn(const QByteArray& path, const QStringList& arguments, const QProcessEnvironment& environment, int outputFd)
 {
     QList<QByteArray> argumentBytes{path};
     for (const QString& argument : arguments)
@@ -119,12 +118,13 @@ pid_t spawn(const QByteArray& path, const QStringList& arguments, const QProcess
     SpawnSetup setup;
     // Standard output first: the pipe may itself sit on descriptor 0 or 2 when
     // the client was started with those closed.
-    const bool ready = posix_spawn_file_actions_adddup2(&setup.actions, outputFd, STDOUT_FILENO) == 0 &&
-                       posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-                       posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-                       posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0 &&
-                       posix_spawnattr_setsigdefault(&setup.attributes, &defaultSignals) == 0 &&
-                       posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    const bool ready =
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, STDOUT_FILENO) == 0
+        && posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
+        && posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0
+        && posix_spawnattr_setsigmask(&setup.attributes, &noSignals) == 0
+        && posix_spawnattr_setsigdefault(&setup.attributes, &defaultSignals) == 0
+        && posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     pid_t pid = -1;
     if (!ready || posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.get(), envp.get()) != 0)
         return -1;

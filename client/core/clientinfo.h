@@ -10,8 +10,14 @@ constexpr int kMinor = 3;
 constexpr int kPatch = 3;
 constexpr int kBuild = 159;
 
-inline QString organization() { return QStringLiteral("Vellora"); }
-inline QString application() { return QStringLiteral("Client"); }
+inline QString organization()
+{
+    return QStringLiteral("Vellora");
+}
+inline QString application()
+{
+    return QStringLiteral("Client");
+}
 
 // "1.3.3.159"
 inline QString fullVersion()

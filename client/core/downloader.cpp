@@ -110,11 +110,11 @@ Downloader::Downloader()
     QT_WARNING_POP
     checkConnected(connect(&manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(downloadFinished(QNetworkReply*))),
                    "Downloader finished");
-    checkConnected(connect(&manager, SIGNAL(finished(QNetworkReply*)), this,
-                           SLOT(downloadFileFinished(QNetworkReply*))),
-                   "Downloader file finished");
-    checkConnected(connect(&manager, SIGNAL(sslErrors(QNetworkReply*,QList<QSslError>)), this,
-                           SLOT(onSslError(QNetworkReply*,QList<QSslError>))),
+    checkConnected(
+        connect(&manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(downloadFileFinished(QNetworkReply*))),
+        "Downloader file finished");
+    checkConnected(connect(&manager, SIGNAL(sslErrors(QNetworkReply*, QList<QSslError>)), this,
+                           SLOT(onSslError(QNetworkReply*, QList<QSslError>))),
                    "Downloader sslErrors");
     checkConnected(connect(&manager, SIGNAL(networkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility)),
                            this, SLOT(onNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility))),
@@ -173,9 +173,9 @@ QNetworkReply* Downloader::startPackage(const QUrl& url, const Update& update, s
     }
     QNetworkReply* reply = get(withUserInfoDecodedAgain(url));
     reply->setReadBufferSize(kReplyBufferSize);
-    checkConnected(connect(reply, SIGNAL(downloadProgress(qint64,qint64)), this,
-                           SIGNAL(downloadProgress(qint64,qint64))),
-                   "Downloader progress");
+    checkConnected(
+        connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this, SIGNAL(downloadProgress(qint64, qint64))),
+        "Downloader progress");
     checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(packageDataArrived())), "Downloader readyRead");
     PackageDownload& download = downloads[reply];
     download.update = update;

@@ -73,8 +73,8 @@ private:
         std::optional<qint64> maxBytes;
         qint64 received = 0;
         std::unique_ptr<PackageFile> file;  // opened with the first byte of a 2xx body
-        QString failure;                   // why the body could not be kept
-        bool canceled = false;             // by cancel(), not by the stall bound
+        QString failure;                    // why the body could not be kept
+        bool canceled = false;              // by cancel(), not by the stall bound
     };
     // A named body, kept by the reply until it ends.
     struct NamedDownload

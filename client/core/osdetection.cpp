@@ -93,7 +93,8 @@ QString OSDetection::getWindowsVersion()
 QString OSDetection::getMacVersion(const SystemSources& sources)
 {
     const QSettings systemVersion(sources.macVersionFile, QSettings::NativeFormat);
-    const QString version = systemVersion.value(QStringLiteral("ProductVersion"), QStringLiteral("Unknown Mac")).toString();
+    const QString version =
+        systemVersion.value(QStringLiteral("ProductVersion"), QStringLiteral("Unknown Mac")).toString();
     if (version == QLatin1String("Unknown Mac") || version == QLatin1String("unknown"))
         return version;
     return QStringLiteral("Mac OSX ") + version;

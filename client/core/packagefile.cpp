@@ -79,7 +79,9 @@ void PackageFile::discard()
 
 bool isOwnRegularFile(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)
            && status.st_uid == ::geteuid();
 }

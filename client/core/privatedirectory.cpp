@@ -25,7 +25,9 @@ QString lastError()
 // An entry that is there, but is not a directory of ours.
 bool isSomeoneElses(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0
            && (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid());
 }
@@ -40,7 +42,9 @@ void makePrivateDirectory(const QString& path)
 
 bool isPrivateDirectory(const QString& path, QString* reason)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return refuse(reason, lastError());
     if (!S_ISDIR(status.st_mode))

@@ -19,7 +19,9 @@ bool isRegularFile(const struct stat& status)
 std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 maxBytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     // Checked before the open, which may act on a device; checked again on
     // what was opened, in case the name was swapped in between.
     if (::stat(name.constData(), &status) != 0 || !isRegularFile(status))

@@ -153,7 +153,8 @@ bool verifySignatureOver(const QByteArray& signature, const QString& publicKeyFi
     if (!feed(context.get()))
         return false;
     return EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
-                                 static_cast<size_t>(signatureBytes.size())) == 1;
+                                 static_cast<size_t>(signatureBytes.size()))
+           == 1;
 }
 
 }  // namespace
@@ -170,7 +171,8 @@ QString Security::generateChecksum(const QString& file, const QString& algorithm
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!context || EVP_DigestInit_ex(context.get(), digestNamed(algorithm), nullptr) != 1
-        || !feedFile(source, context.get(), EVP_DigestUpdate) || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        || !feedFile(source, context.get(), EVP_DigestUpdate)
+        || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
         return QString();
     return lowerHex(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)));
 }

@@ -29,8 +29,7 @@ void keepStoreParsed()
 
 }  // namespace
 
-Settings::Settings()
-    : QSettings(ClientInfo::organization(), ClientInfo::application())
+Settings::Settings() : QSettings(ClientInfo::organization(), ClientInfo::application())
 {
     const QString keyHashed = Config::Instance()->getKeyHashed();
     downloadPathKey = keyHashed + QStringLiteral("/DownloadPath");

@@ -21,8 +21,8 @@ int lockDescriptor = -1;
 // Beside the store file, which lives where the settings library puts it.
 QByteArray lockPath()
 {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                              + QLatin1Char('/') + ClientInfo::organization();
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+                              + ClientInfo::organization();
     QDir().mkpath(directory);
     return QFile::encodeName(directory + QLatin1Char('/') + ClientInfo::application()
                              + QStringLiteral(".conf.writelock"));

@@ -20,7 +20,9 @@ QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user)
 
 QString untrustedFileReason(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     return untrustedFileReason(status.st_uid, status.st_mode, ::geteuid());

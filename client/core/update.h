@@ -13,7 +13,8 @@ class Update
 public:
     // The server's type number as is: any int converts without loss. The
     // types the client gives a meaning to:
-    enum UpdateType : int {
+    enum UpdateType : int
+    {
         // A single-mode run ends as soon as its command does, without a
         // result window.
         kEndsRunAtOnce = 1,

@@ -82,8 +82,7 @@ Service::Service(QObject* parent) : QObject(parent)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     checkConnected(connect(this, SIGNAL(done()), LimitTimer::Instance(), SLOT(stop())), "Service done");
-    checkConnected(connect(this, SIGNAL(doneManager()), LimitTimer::Instance(), SLOT(stop())),
-                   "Service doneManager");
+    checkConnected(connect(this, SIGNAL(doneManager()), LimitTimer::Instance(), SLOT(stop())), "Service doneManager");
 }
 
 Service::~Service()
@@ -104,8 +103,8 @@ bool Service::checkForUpdates()
         manager = new QNetworkAccessManager(this);
         checkConnected(connect(manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestReceived(QNetworkReply*))),
                        "Service finished");
-        checkConnected(connect(manager, SIGNAL(sslErrors(QNetworkReply*,QList<QSslError>)), this,
-                               SLOT(onSslError(QNetworkReply*,QList<QSslError>))),
+        checkConnected(connect(manager, SIGNAL(sslErrors(QNetworkReply*, QList<QSslError>)), this,
+                               SLOT(onSslError(QNetworkReply*, QList<QSslError>))),
                        "Service sslErrors");
     }
     replies.clear();
@@ -224,8 +223,8 @@ void Service::fetchIcon(const Product& product)
 {
     if (!iconDownloader) {
         iconDownloader = new Downloader;
-        checkConnected(connect(iconDownloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)), this,
-                               SLOT(iconDownloadsEnded())),
+        checkConnected(connect(iconDownloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)),
+                               this, SLOT(iconDownloadsEnded())),
                        "Service icon done");
     }
     Update icon;

@@ -22,8 +22,7 @@ bool WinCommander::isProcessElevated()
     return showsRootUser(finished, id.exitStatus(), id.exitCode(), id.readAllStandardOutput());
 }
 
-bool WinCommander::showsRootUser(bool finished, QProcess::ExitStatus exitStatus, int exitCode,
-                                 const QByteArray& output)
+bool WinCommander::showsRootUser(bool finished, QProcess::ExitStatus exitStatus, int exitCode, const QByteArray& output)
 {
     if (!finished || exitStatus != QProcess::NormalExit || exitCode != 0)
         return false;

@@ -80,9 +80,9 @@ bool isEnglishLicence(std::string_view name)
 
 std::vector<std::string> licenceLanguages(std::vector<std::string> fileNames)
 {
-    fileNames.erase(std::remove_if(fileNames.begin(), fileNames.end(),
-                                   [](const std::string& name) { return !isValidUtf8(name); }),
-                    fileNames.end());
+    fileNames.erase(
+        std::remove_if(fileNames.begin(), fileNames.end(), [](const std::string& name) { return !isValidUtf8(name); }),
+        fileNames.end());
     std::sort(fileNames.begin(), fileNames.end(), caseInsensitiveLess);
     return fileNames;
 }

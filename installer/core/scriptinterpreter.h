@@ -4,7 +4,8 @@
 #include <string_view>
 
 // How a block of shell lines is run.
-enum class BlockRunner {
+enum class BlockRunner
+{
     Reading,   // output read line by line into the window
     Nowait,    // output discarded; the installer waits for the block's end
     Blocking,  // output to the installer's own standard output; it waits for the end
@@ -13,10 +14,18 @@ enum class BlockRunner {
 // One thing the install script asks for.
 struct ScriptStep
 {
-    enum class Kind { Nothing, SetTitle, SetText, SetProgress, RunBlock, Exit };
+    enum class Kind
+    {
+        Nothing,
+        SetTitle,
+        SetText,
+        SetProgress,
+        RunBlock,
+        Exit
+    };
     Kind kind = Kind::Nothing;
-    std::string text;      // title, bar text, or block text
-    double fraction = 0;   // SetProgress: 0.0 empty to 1.0 full
+    std::string text;                           // title, bar text, or block text
+    double fraction = 0;                        // SetProgress: 0.0 empty to 1.0 full
     BlockRunner runner = BlockRunner::Reading;  // RunBlock
 };
 

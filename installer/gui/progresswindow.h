@@ -19,10 +19,10 @@ struct ProgressState
     GtkWidget* label = nullptr;  // the block's last output line
     double fraction = 0;         // the last "#progress=" value
     guint lineTimer = 0;
-    bool busy = false;           // a block's output is being read
+    bool busy = false;  // a block's output is being read
     std::unique_ptr<BlockProcess> pipe;
     guint outputTimer = 0;
-    gint64 lastOutput = 0;       // monotonic time of the last output line, or of the block's start
+    gint64 lastOutput = 0;  // monotonic time of the last output line, or of the block's start
     ScriptInterpreter script;
 };
 

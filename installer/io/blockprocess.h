@@ -15,7 +15,8 @@
 std::string shellCommandFor(std::string_view blockText);
 
 // Where a running block's standard output goes.
-enum class BlockOutput {
+enum class BlockOutput
+{
     Read,     // into a pipe that the installer reads
     Discard,  // to /dev/null
     Inherit,  // to the installer's own standard output

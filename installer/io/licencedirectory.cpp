@@ -13,7 +13,9 @@ std::vector<std::string> regularFileNames(const std::string& directory)
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN) {
             // Some file systems leave the type out of the listing.
-            struct stat status {};
+            struct stat status
+            {
+            };
             const std::string path = directory + '/' + entry->d_name;
             regular = lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
         }

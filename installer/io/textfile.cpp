@@ -28,7 +28,9 @@ bool readFully(int descriptor, std::string& buffer)
 TextFile readTextFile(const std::string& path)
 {
     TextFile file;
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (stat(path.c_str(), &status) != 0)
         return file;
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);

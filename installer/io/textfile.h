@@ -6,7 +6,8 @@
 // The result of reading a whole script or licence file.
 struct TextFile
 {
-    enum class Status {
+    enum class Status
+    {
         Missing,     // no status or cannot be opened: a text held before stays
         Unreadable,  // opened, but empty or not read whole: a text held before is dropped too
         Read,

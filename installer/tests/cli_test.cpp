@@ -105,8 +105,7 @@ TEST_P(ScriptFile, IsChosenFromTheCommandLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptFile,
-    testing::Values(ScriptChoice{"default", {}, "installer \n"},
-                    ScriptChoice{"named", {"-f", "one.sh"}, "one \n"},
+    testing::Values(ScriptChoice{"default", {}, "installer \n"}, ScriptChoice{"named", {"-f", "one.sh"}, "one \n"},
                     ScriptChoice{"upper case option", {"-F", "one.sh"}, "one \n"},
                     ScriptChoice{"later replaces earlier", {"-f", "one.sh", "-f", "two.sh"}, "two \n"},
                     ScriptChoice{"missing later keeps earlier", {"-f", "one.sh", "-f", "missing"}, "one \n"},
@@ -183,8 +182,7 @@ TEST_F(SetupgaugeRun, SilentRunCutsOutputLikeTheWindow)
     const ProgramResult result = run({"-s"});
     EXPECT_EQ(result.exitCode, 0);
     const QByteArray zeros(1023, '0');
-    EXPECT_EQ(result.standardOutput,
-              "a  \n" + zeros + "\n" + zeros + "\n" + QByteArray(454, '0') + " \n" + "x y\n");
+    EXPECT_EQ(result.standardOutput, "a  \n" + zeros + "\n" + zeros + "\n" + QByteArray(454, '0') + " \n" + "x y\n");
 }
 
 TEST_F(SetupgaugeRun, SilentRunLetsTheSystemShellExpandFirst)
@@ -197,9 +195,8 @@ TEST_F(SetupgaugeRun, SilentRunLetsTheSystemShellExpandFirst)
               "echo 'quoted $HOME'\n");
     const ProgramResult result = run({"-s"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput,
-              "home=" + m_environment.home().toUtf8() + " name=[] \n" + "quoted " +
-                  m_environment.home().toUtf8() + " \n");
+    EXPECT_EQ(result.standardOutput, "home=" + m_environment.home().toUtf8() + " name=[] \n" + "quoted "
+                                         + m_environment.home().toUtf8() + " \n");
 }
 
 TEST_F(SetupgaugeRun, SilentRunEndsWithZeroWhateverTheScriptEndsWith)

@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"later files follow", {"-f", "a", "-f", "b"}, false, false, false, false, Files{"a", "b"}},
         ArgumentsCase{"file option last", {"-s", "-f"}, false, true, false, false, {}},
         ArgumentsCase{"file name is an option too", {"-f", "-s"}, false, true, false, false, Files{"-s"}},
-        ArgumentsCase{"file named like the file option", {"-f", "-f", "x"}, false, false, false, false, Files{"-f", "x"}},
+        ArgumentsCase{
+            "file named like the file option", {"-f", "-f", "x"}, false, false, false, false, Files{"-f", "x"}},
         ArgumentsCase{"help", {"-h"}, true, false, false, false, {}},
         ArgumentsCase{"help upper case", {"-H"}, true, false, false, false, {}},
         ArgumentsCase{"help word", {"-help"}, true, false, false, false, {}},
@@ -50,8 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"question mark", {"-?"}, true, false, false, false, {}},
         ArgumentsCase{"help after a script drops it", {"-f", "a", "-h", "-s"}, true, false, false, false, {}},
         ArgumentsCase{"help as the file name", {"-f", "-h"}, true, false, false, false, {}},
-        ArgumentsCase{"mixed case words are ignored", {"-Help", "-Eulaonly", "-Silent", "-sx", "-f1"}, false, false,
-                      false, false, {}},
+        ArgumentsCase{"mixed case words are ignored",
+                      {"-Help", "-Eulaonly", "-Silent", "-sx", "-f1"},
+                      false,
+                      false,
+                      false,
+                      false,
+                      {}},
         ArgumentsCase{"plain words are ignored", {"s", "help", "--help", "-"}, false, false, false, false, {}}),
     CaseNameOf());
 

@@ -91,14 +91,16 @@ protected:
     QString waitForWindow(const QString& title)
     {
         const QString pattern = '^' + QRegularExpression::escape(title) + '$';
-        const QByteArray found = tool(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", pattern});
+        const QByteArray found =
+            tool(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", pattern});
         return QString::fromLatin1(found.split('\n').value(0));
     }
 
     QSize windowSize(const QString& window)
     {
         const QString geometry = QString::fromLatin1(tool(QStringLiteral("xdotool"), {"getwindowgeometry", window}));
-        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry);
         return {size.captured(1).toInt(), size.captured(2).toInt()};
     }
 

@@ -14,8 +14,14 @@ TEST(LicenceLanguages, AreSortedWithoutRegardToCase)
 
 TEST(LicenceLanguages, LeaveOutNamesThatCannotBeShown)
 {
-    EXPECT_EQ(licenceLanguages({"Fran\xe7" "ais", "Fran\xc3\xa7" "ais", "\xff", "English"}),
-              (std::vector<std::string>{"English", "Fran\xc3\xa7" "ais"}));
+    EXPECT_EQ(licenceLanguages({"Fran\xe7"
+                                "ais",
+                                "Fran\xc3\xa7"
+                                "ais",
+                                "\xff", "English"}),
+              (std::vector<std::string>{"English",
+                                        "Fran\xc3\xa7"
+                                        "ais"}));
 }
 
 TEST(LicenceLanguages, EnglishIsAnyNameHoldingTheWord)
@@ -51,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"latin 1", "\xe9t\xe9", false}, Utf8Case{"lone continuation", "\x80", false},
                     Utf8Case{"cut short", "\xe6\x97", false}, Utf8Case{"overlong two bytes", "\xc0\xaf", false},
                     Utf8Case{"overlong three bytes", "\xe0\x80\xaf", false},
-                    Utf8Case{"surrogate", "\xed\xa0\x80", false}, Utf8Case{"above the largest", "\xf4\x90\x80\x80", false},
+                    Utf8Case{"surrogate", "\xed\xa0\x80", false},
+                    Utf8Case{"above the largest", "\xf4\x90\x80\x80", false},
                     Utf8Case{"invalid lead", "\xf8\x88\x80\x80\x80", false}),
     CaseNameOf());
 

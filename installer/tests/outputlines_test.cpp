@@ -32,19 +32,18 @@ const std::string k1023(1023, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputLines,
     testing::Values(
-        SplitCase{"one line", {"hello\n"}, {"hello "}},
-        SplitCase{"carriage return and line feed", {"x\r\n"}, {"x  "}},
+        SplitCase{"one line", {"hello\n"}, {"hello "}}, SplitCase{"carriage return and line feed", {"x\r\n"}, {"x  "}},
         SplitCase{"carriage return inside", {"50%\r60%\r\n"}, {"50% 60%  "}},
         SplitCase{"lines split across chunks", {"ab", "c\nd", "e\n"}, {"abc ", "de "}},
-        SplitCase{"empty lines", {"\n\n"}, {" ", " "}},
-        SplitCase{"unfinished last line", {"a\nb"}, {"a ", "b"}},
+        SplitCase{"empty lines", {"\n\n"}, {" ", " "}}, SplitCase{"unfinished last line", {"a\nb"}, {"a ", "b"}},
         SplitCase{"no output", {}, {}},
         SplitCase{"line of exactly 1022 bytes", {std::string(1022, 'a') + "\n"}, {std::string(1022, 'a') + " "}},
         SplitCase{"line of exactly 1023 bytes", {k1023 + "\n"}, {k1023, " "}},
-        SplitCase{"long line in three parts", {std::string(2500, 'b') + "\n"},
+        SplitCase{"long line in three parts",
+                  {std::string(2500, 'b') + "\n"},
                   {std::string(1023, 'b'), std::string(1023, 'b'), std::string(454, 'b') + " "}},
-        SplitCase{"long line arriving byte by byte",
-                  std::vector<std::string>(1024, "c"), {std::string(1023, 'c'), "c"}},
+        SplitCase{
+            "long line arriving byte by byte", std::vector<std::string>(1024, "c"), {std::string(1023, 'c'), "c"}},
         SplitCase{"zero bytes are kept", {std::string("a\0b\n", 4)}, {std::string("a\0b ", 4)}}),
     CaseNameOf());
 

@@ -19,7 +19,12 @@ namespace {
 
 constexpr guint kWaitMs = 60000;
 
-enum class LoopEnd { Held, Quit, TimedOut };
+enum class LoopEnd
+{
+    Held,
+    Quit,
+    TimedOut
+};
 
 // Runs the main loop until `done` holds, the loop is quit by the code under
 // test, or a long time has passed, and says which came first.
@@ -137,9 +142,10 @@ protected:
 
 TEST_F(ProgressWindowView, ShowsDirectivesAndTheBlocksLastLine)
 {
-    ProgressState* state = create_progress("#title=Product Setup\n#text=Copying files\n#progress=0.4\n"
-                                           "#script_start\necho first line\necho second line\n" +
-                                           waitForGo() + "\n#script_end\n");
+    ProgressState* state = create_progress(
+        "#title=Product Setup\n#text=Copying files\n#progress=0.4\n"
+        "#script_start\necho first line\necho second line\n"
+        + waitForGo() + "\n#script_end\n");
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(state->window))), "Installing...");
     ASSERT_TRUE(runUntil([&] { return labelText(state) == "second line "; }));
     EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(state->window))), "Product Setup");
@@ -159,8 +165,8 @@ TEST_F(ProgressWindowView, ShowsDirectivesAndTheBlocksLastLine)
 
 TEST_F(ProgressWindowView, ProgressThatIsNoNumberEmptiesTheBar)
 {
-    ProgressState* state =
-        create_progress("#progress=0.5\n#progress=half\n#script_start\necho waiting\n" + waitForGo() + "\n#script_end\n");
+    ProgressState* state = create_progress("#progress=0.5\n#progress=half\n#script_start\necho waiting\n" + waitForGo()
+                                           + "\n#script_end\n");
     ASSERT_TRUE(runUntil([&] { return labelText(state) == "waiting "; }));
     EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(state->bar)), 0.0);
     letGo();
@@ -170,8 +176,8 @@ TEST_F(ProgressWindowView, ProgressThatIsNoNumberEmptiesTheBar)
 
 TEST_F(ProgressWindowView, QuietBlockMakesTheBarPulseUntilItsNextLine)
 {
-    ProgressState* state = create_progress("#progress=0.3\n#script_start\n" + waitForGo() +
-                                           "\necho awake\n" + waitForGo("go-again") + "\n#script_end\n");
+    ProgressState* state = create_progress("#progress=0.3\n#script_start\n" + waitForGo() + "\necho awake\n"
+                                           + waitForGo("go-again") + "\n#script_end\n");
     ASSERT_TRUE(runUntil([&] { return GTK_PROGRESS(state->bar)->activity_mode; }));
     letGo();
     ASSERT_TRUE(runUntil([&] { return labelText(state) == "awake "; }));
@@ -269,13 +275,18 @@ protected:
         writeFile("eula/deutsch", "Deutsche Lizenz");
         writeFile("eula/English (UK)", "British licence");
         writeFile("eula/Empty", "");
-        writeFile("eula/Fran\xe7" "ais", "Latin-1 name");
+        writeFile(
+            "eula/Fran\xe7"
+            "ais",
+            "Latin-1 name");
         mkdir("eula/Folder", 0700);
     }
 
     void TearDown() override
     {
-        for (const char* name : {"English", "deutsch", "English (UK)", "Empty", "Fran\xe7" "ais"})
+        for (const char* name : {"English", "deutsch", "English (UK)", "Empty",
+                                 "Fran\xe7"
+                                 "ais"})
             unlink((std::string("eula/") + name).c_str());
         rmdir("eula/Folder");
         rmdir("eula");

@@ -19,12 +19,13 @@ bool isDetailRequest(const FrameReport& report)
     return report[0] == 0xFC && report[1] == 0xA3 && report[2] == 0x00;
 }
 
-} // namespace
+}  // namespace
 
 FrameReport frameReport(std::initializer_list<int> leading)
 {
     FrameReport report{};
-    std::transform(leading.begin(), leading.end(), report.begin(), [](int byte) { return static_cast<unsigned char>(byte); });
+    std::transform(leading.begin(), leading.end(), report.begin(),
+                   [](int byte) { return static_cast<unsigned char>(byte); });
     return report;
 }
 

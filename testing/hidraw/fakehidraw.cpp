@@ -132,7 +132,8 @@ int openNode(int number, int flags)
         return -1;
     }
     int pair[2];
-    const int type = SOCK_SEQPACKET | ((flags & O_NONBLOCK) ? SOCK_NONBLOCK : 0) | ((flags & O_CLOEXEC) ? SOCK_CLOEXEC : 0);
+    const int type =
+        SOCK_SEQPACKET | ((flags & O_NONBLOCK) ? SOCK_NONBLOCK : 0) | ((flags & O_CLOEXEC) ? SOCK_CLOEXEC : 0);
     if (::socketpair(AF_UNIX, type, 0, pair) < 0)
         return -1;
     if (pair[0] >= kMaxFd || pair[1] >= kMaxFd) {
@@ -169,7 +170,7 @@ int openPath(const char* path, int flags, Real real)
     return number >= 0 ? openNode(number, flags) : real();
 }
 
-} // namespace
+}  // namespace
 
 namespace fakehidraw {
 
@@ -244,18 +245,18 @@ void reset()
         node = Node{};
 }
 
-} // namespace fakehidraw
+}  // namespace fakehidraw
 
 extern "C" {
 
 // open() and its kin take a mode after the flags only when they create a file.
-#define MODE_AFTER(flags)                                        \
-    mode_t mode = 0;                                             \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                       \
-        va_list arguments;                                       \
-        va_start(arguments, flags);                              \
-        mode = static_cast<mode_t>(va_arg(arguments, int));      \
-        va_end(arguments);                                       \
+#define MODE_AFTER(flags)                                                                                              \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                                             \
+        va_list arguments;                                                                                             \
+        va_start(arguments, flags);                                                                                    \
+        mode = static_cast<mode_t>(va_arg(arguments, int));                                                            \
+        va_end(arguments);                                                                                             \
     }
 
 int open(const char* path, int flags, ...)
@@ -357,4 +358,4 @@ int ioctl(int fd, unsigned long request, ...)
     return -1;
 }
 
-} // extern "C"
+}  // extern "C"

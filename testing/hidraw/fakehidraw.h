@@ -38,4 +38,4 @@ int openDescriptors();
 // Unplugs every node and forgets them.
 void reset();
 
-} // namespace fakehidraw
+}  // namespace fakehidraw

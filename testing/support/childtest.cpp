@@ -20,7 +20,8 @@ bool isTestChild()
 ProgramResult runCurrentTestInChild(const QStringList& wrapper, const QProcessEnvironment& extra, int timeoutMs)
 {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
+    const QString filter =
+        QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(extra);
@@ -50,7 +51,8 @@ QStringList privateMountNamespace()
             QStringLiteral("private")};
 }
 
-SmallFileSystem::SmallFileSystem(const QString& directory, const char* size) : m_mountPoint(QFile::encodeName(directory))
+SmallFileSystem::SmallFileSystem(const QString& directory, const char* size)
+    : m_mountPoint(QFile::encodeName(directory))
 {
     const QByteArray options = QByteArray("size=") + size + ",mode=0700";
     if (::mount("tmpfs", m_mountPoint.constData(), "tmpfs", 0, options.constData()) != 0) {

@@ -29,8 +29,7 @@ bool isTestChild();
 // The current case in a child under wrapper, with extra variables added to
 // this process's environment; killed after timeoutMs.
 ProgramResult runCurrentTestInChild(const QStringList& wrapper,
-                                    const QProcessEnvironment& extra = QProcessEnvironment(),
-                                    int timeoutMs = 120000);
+                                    const QProcessEnvironment& extra = QProcessEnvironment(), int timeoutMs = 120000);
 
 // Success when the child ran exactly this one case and it passed; otherwise
 // the failure message carries the child's output.
@@ -39,12 +38,12 @@ testing::AssertionResult childTestPassed(const ProgramResult& child);
 // A case that fills a small file system runs in a child of its own mount
 // namespace, so that its mounts never reach the machine; the parent skips
 // without root and reports the child otherwise.
-#define RUN_CASE_WITH_PRIVATE_MOUNTS()                                                     \
-    if (!isTestChild()) {                                                                  \
-        if (::geteuid() != 0)                                                              \
-            GTEST_SKIP() << "mounting a small file system needs root";                     \
-        EXPECT_TRUE(childTestPassed(runCurrentTestInChild(privateMountNamespace())));      \
-        return;                                                                            \
+#define RUN_CASE_WITH_PRIVATE_MOUNTS()                                                                                 \
+    if (!isTestChild()) {                                                                                              \
+        if (::geteuid() != 0)                                                                                          \
+            GTEST_SKIP() << "mounting a small file system needs root";                                                 \
+        EXPECT_TRUE(childTestPassed(runCurrentTestInChild(privateMountNamespace())));                                  \
+        return;                                                                                                        \
     }
 
 QStringList privateMountNamespace();

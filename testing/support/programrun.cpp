@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-ProgramResult runProgram(const QString& program, const QStringList& arguments,
-                         const QProcessEnvironment& environment, const QString& workingDirectory,
-                         int timeoutMs)
+ProgramResult runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                         const QString& workingDirectory, int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -31,8 +30,7 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments,
 }
 
 ProgramResult runProgramToItsEnd(const QString& program, const QStringList& arguments,
-                                 const QProcessEnvironment& environment, const QString& workingDirectory,
-                                 int timeoutMs)
+                                 const QProcessEnvironment& environment, const QString& workingDirectory, int timeoutMs)
 {
     const ProgramResult result = runProgram(program, arguments, environment, workingDirectory, timeoutMs);
     EXPECT_TRUE(result.started);

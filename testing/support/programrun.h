@@ -17,9 +17,8 @@ struct ProgramResult
 
 // Runs a program to its end in workingDirectory and collects what it printed.
 // A program still running after timeoutMs is killed and reported unfinished.
-ProgramResult runProgram(const QString& program, const QStringList& arguments,
-                         const QProcessEnvironment& environment, const QString& workingDirectory,
-                         int timeoutMs = 30000);
+ProgramResult runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                         const QString& workingDirectory, int timeoutMs = 30000);
 
 // runProgram, and a test failure unless the program started and came to its
 // own end without crashing.

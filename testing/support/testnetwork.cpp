@@ -20,8 +20,8 @@ void ip(const QStringList& arguments)
 {
     const ProgramResult result = runIp(arguments);
     if (!result.finished || result.exitCode != 0)
-        throw std::runtime_error("ip " + arguments.join(QLatin1Char(' ')).toStdString() + " failed: "
-                                 + result.standardError.trimmed().toStdString());
+        throw std::runtime_error("ip " + arguments.join(QLatin1Char(' ')).toStdString()
+                                 + " failed: " + result.standardError.trimmed().toStdString());
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ TestNetwork::TestNetwork()
     try {
         ip({QStringLiteral("netns"), QStringLiteral("add"), m_clientNamespace});
         ip({QStringLiteral("link"), QStringLiteral("add"), m_serverLink, QStringLiteral("netns"), m_serverNamespace,
-            QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), m_clientLink,
-            QStringLiteral("netns"), m_clientNamespace});
+            QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"),
+            m_clientLink, QStringLiteral("netns"), m_clientNamespace});
         const struct
         {
             const QString& space;

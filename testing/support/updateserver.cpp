@@ -51,9 +51,9 @@ UpdateServer::UpdateServer(const QJsonObject& scenario, const Options& options)
         fail(QStringLiteral("no signing key: this build was given a release key"));
 
     QStringList arguments = options.wrapper;
-    arguments << QStringLiteral("python3") << QStringLiteral(VE_UPDATE_SERVER_SCRIPT)
-              << QStringLiteral("--state-dir") << stateDirectory()
-              << QStringLiteral("--signing-key") << signingKey << QStringLiteral("--exit-with-parent");
+    arguments << QStringLiteral("python3") << QStringLiteral(VE_UPDATE_SERVER_SCRIPT) << QStringLiteral("--state-dir")
+              << stateDirectory() << QStringLiteral("--signing-key") << signingKey
+              << QStringLiteral("--exit-with-parent");
     if (!options.bindAddress.isEmpty())
         arguments << QStringLiteral("--bind") << options.bindAddress;
     if (!scenario.isEmpty()) {
@@ -65,7 +65,7 @@ UpdateServer::UpdateServer(const QJsonObject& scenario, const Options& options)
     }
 
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setStandardOutputFile(QProcess::nullDevice());  // ready.json says the same
+    m_process.setStandardOutputFile(QProcess::nullDevice());           // ready.json says the same
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // its complaints show in the test's output
     m_process.start(arguments.takeFirst(), arguments);
     if (!m_process.waitForStarted())

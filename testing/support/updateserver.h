@@ -40,7 +40,7 @@ public:
     UpdateServer(const UpdateServer&) = delete;
     UpdateServer& operator=(const UpdateServer&) = delete;
 
-    QString httpUrl() const { return m_httpUrl; }    // "http://127.0.0.1:PORT", no trailing "/"
+    QString httpUrl() const { return m_httpUrl; }  // "http://127.0.0.1:PORT", no trailing "/"
     QString httpsUrl() const { return m_httpsUrl; }
     QString stateDirectory() const { return m_stateDirectory.path(); }
 
@@ -70,6 +70,6 @@ private:
     quint16 m_httpPort = 0;
     QString m_httpUrl;
     QString m_httpsUrl;
-    QString m_caCertificate;  // PEM file of the test CA
+    QString m_caCertificate;    // PEM file of the test CA
     QByteArray m_controlToken;  // the server asks for it on every control call
 };

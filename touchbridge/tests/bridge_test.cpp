@@ -65,8 +65,14 @@ struct JavaRecord
         std::unique_lock<std::mutex> guard(lock);
         return changed.wait_for(guard, 20s, predicate);
     }
-    bool waitForHotPlugs(size_t count) { return waitUntil([&] { return hotPlugs.size() >= count; }); }
-    bool waitForDraws(size_t count) { return waitUntil([&] { return draws.size() >= count; }); }
+    bool waitForHotPlugs(size_t count)
+    {
+        return waitUntil([&] { return hotPlugs.size() >= count; });
+    }
+    bool waitForDraws(size_t count)
+    {
+        return waitUntil([&] { return draws.size() >= count; });
+    }
 };
 
 class RecordingJava : public JavaCalls
@@ -326,4 +332,4 @@ TEST_F(BridgeTest, ASecondSubscriptionEndsTheFirst)
     EXPECT_TRUE(java->disconnected);
 }
 
-} // namespace
+}  // namespace

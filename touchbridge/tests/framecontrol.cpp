@@ -41,8 +41,8 @@ std::vector<unsigned char> bytesOf(JNIEnv* env, jbyteArray array)
 // Keeps a new frame on `node`, unplugged, in place of any earlier one.
 EmulatedFrame& keepFrame(int node, int productId, int firmware)
 {
-    auto frame = std::make_unique<EmulatedFrame>(node, static_cast<uint16_t>(productId), static_cast<uint16_t>(firmware),
-                                                 "Frame " + std::to_string(node));
+    auto frame = std::make_unique<EmulatedFrame>(node, static_cast<uint16_t>(productId),
+                                                 static_cast<uint16_t>(firmware), "Frame " + std::to_string(node));
     std::lock_guard<std::mutex> guard(framesLock);
     std::unique_ptr<EmulatedFrame>& slot = frames[node];
     slot = std::move(frame);
@@ -62,7 +62,7 @@ jobjectArray stringArray(JNIEnv* env, const std::vector<std::string>& texts)
     return array;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -168,4 +168,4 @@ void FRAMES_METHOD(stopLog)(JNIEnv*, jclass)
     collector = nullptr;
 }
 
-} // extern "C"
+}  // extern "C"

@@ -33,4 +33,4 @@ TEST(JavaText, ValidTextIsKeptAndEveryInvalidSequenceBecomesOneReplacement)
         EXPECT_EQ(javaTextFromBytes(each.bytes), each.text) << each.name;
 }
 
-} // namespace
+}  // namespace

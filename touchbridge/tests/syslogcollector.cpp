@@ -24,7 +24,7 @@ std::string withoutHeader(const std::string& message)
     return message.substr(0, priorityEnd + 1) + message.substr(identityEnd + 2);
 }
 
-} // namespace
+}  // namespace
 
 SyslogCollector::~SyslogCollector()
 {

@@ -20,7 +20,8 @@ struct Format
 Format format(int which)
 {
     switch (which) {
-    case 0: return {1, 0x2101, false, reportOf({0xFC, 0xC1, 0x00, 1, 0x10, 0, 0x20, 0})};
+    case 0:
+        return {1, 0x2101, false, reportOf({0xFC, 0xC1, 0x00, 1, 0x10, 0, 0x20, 0})};
     case 1: {
         Report ir = reportOf({0xFB, 3, 0, 0x10, 0, 0x20, 0, 3, 1, 0x30, 0, 0x40, 0});
         ir[37] = 2;
@@ -31,7 +32,8 @@ Format format(int which)
         wide[61] = 1;
         return {1, 0x3320, true, wide};
     }
-    case 3: return {1, 0x6000, false, reportOf({0xFB, 3, 0, 0x10, 0, 0x20, 0, 3, 1, 0x30, 0, 0x40, 0})};
+    case 3:
+        return {1, 0x6000, false, reportOf({0xFB, 3, 0, 0x10, 0, 0x20, 0, 3, 1, 0x30, 0, 0x40, 0})};
     default: {
         Report oi = reportOf({0xFD, 0x00, 0, 1, 0x10, 0, 0x20, 0});
         oi[14] = 1;
@@ -70,6 +72,6 @@ void CopyReport(benchmark::State& state)
 }
 BENCHMARK(CopyReport);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -72,7 +72,7 @@ void onTouch(const _PointData*, int, const void* user)
     static_cast<PingPong*>(const_cast<void*>(user))->arrived();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

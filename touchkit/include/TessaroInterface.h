@@ -11,16 +11,16 @@
 // vid, pid and path are equal.
 struct _TsrDeviceInfo
 {
-    uint32_t devType;      // 1: product id below 0x100, else 2
+    uint32_t devType;  // 1: product id below 0x100, else 2
     uint16_t pid;
     uint16_t vid;
-    uint16_t firmware;     // family 1 only; 0 when it was not read
+    uint16_t firmware;  // family 1 only; 0 when it was not read
     uint32_t detailA;
     uint16_t detailB;
-    uint16_t handle;       // the frame's descriptor, cut to 16 bits
-    char name[256];        // hidraw device name, NUL-terminated
-    char path[261];        // device node, NUL-terminated
-    uint8_t widthData;     // set while the frame sends width and height
+    uint16_t handle;    // the frame's descriptor, cut to 16 bits
+    char name[256];     // hidraw device name, NUL-terminated
+    char path[261];     // device node, NUL-terminated
+    uint8_t widthData;  // set while the frame sends width and height
 };
 
 // One touch point. state: 0 none, 1 down, 2 move, 3 up.
@@ -70,10 +70,10 @@ public:
 
     // Starts watching frames (first call) and stores the callbacks; copies the
     // listed frames into `list`, at most `max` of them (0: all, at most 64).
-    int InitTouch(_TsrDeviceInfo* list, int max, TsrMultitouchCallback multitouchCb,
-                  TsrDeviceCallback deviceCb, void* userData);
-    int InitTouchRawData(_TsrDeviceInfo* list, int max, TsrRawDataCallback rawDataCb,
-                         TsrDeviceCallback deviceCb, void* userData);
+    int InitTouch(_TsrDeviceInfo* list, int max, TsrMultitouchCallback multitouchCb, TsrDeviceCallback deviceCb,
+                  void* userData);
+    int InitTouchRawData(_TsrDeviceInfo* list, int max, TsrRawDataCallback rawDataCb, TsrDeviceCallback deviceCb,
+                         void* userData);
     void RegisterMultitouchCb(TsrMultitouchCallback multitouchCb);
     void RegisterRawDataCb(TsrRawDataCallback rawDataCb);
     // Stops every kit thread and forgets the frames; InitTouch starts again.
@@ -81,8 +81,8 @@ public:
     int GetDeviceCount();
 
     // Commands. Each blocks for up to about 100 ms per awaited reply.
-    bool SendData(_TsrDeviceInfo* device, unsigned char* command, int commandLength,
-                  unsigned char* reply, int replyLength);
+    bool SendData(_TsrDeviceInfo* device, unsigned char* command, int commandLength, unsigned char* reply,
+                  int replyLength);
     bool EnableTouch(_TsrDeviceInfo* device);
     bool DisableTouch(_TsrDeviceInfo* device);
     bool EnableRawData(_TsrDeviceInfo* device);

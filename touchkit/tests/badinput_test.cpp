@@ -89,7 +89,8 @@ private:
     size_t writes = 0;
 };
 
-enum class Act {
+enum class Act
+{
     BadReportWhileListed,        // the frame is listed, then sends the bad report
     BadReportBeforeDetailReply,  // plugged later, it sends the bad report and then its detail reply
     UnplugWhileCommandWaits,     // listed, unplugged once it has the command
@@ -100,10 +101,10 @@ struct BadInputRow
 {
     const char* name;
     Act act;
-    size_t length;               // of the bad report
-    std::vector<bool> events;    // `attached` of every device callback
-    std::vector<int> rawLengths; // of every raw record
-    size_t touches;              // multitouch callbacks
+    size_t length;                // of the bad report
+    std::vector<bool> events;     // `attached` of every device callback
+    std::vector<int> rawLengths;  // of every raw record
+    size_t touches;               // multitouch callbacks
 };
 
 class BadInputTest : public KitTest, public testing::WithParamInterface<BadInputRow>
@@ -205,4 +206,4 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputRow{"unplugged before the detail reply", Act::UnplugBeforeDetailReply, 0, {true, false}, {}, 0}),
     CaseNameOf());
 
-} // namespace
+}  // namespace

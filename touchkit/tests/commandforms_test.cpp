@@ -85,4 +85,4 @@ TEST(ModelText, ALengthBeyondTheReportIsCutTo59)
     EXPECT_EQ(model[kModelTextMax + 1], 0x7F);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // Frames of every command form, on fixed nodes.
-enum Node : int { kFamily2 = 1, kR1 = 2, kR0 = 3, kR2 = 4, kR3 = 5, kR2Below = 6 };
+enum Node : int
+{
+    kFamily2 = 1,
+    kR1 = 2,
+    kR0 = 3,
+    kR2 = 4,
+    kR3 = 5,
+    kR2Below = 6
+};
 
 class CommandTest : public KitTest
 {
@@ -66,17 +74,35 @@ struct CommandRow
     bool result;
 };
 
-bool enableTouch(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.EnableTouch(device); }
-bool disableTouch(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.DisableTouch(device); }
-bool enableRawData(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.EnableRawData(device); }
-bool disableRawData(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.DisableRawData(device); }
+bool enableTouch(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.EnableTouch(device);
+}
+bool disableTouch(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.DisableTouch(device);
+}
+bool enableRawData(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.EnableRawData(device);
+}
+bool disableRawData(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.DisableRawData(device);
+}
 bool uniqueId(TessaroInterface& kit, _TsrDeviceInfo* device)
 {
     unsigned char id[16];
     return kit.GetUniqueID(device, id);
 }
-bool widthOn(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.SetWidthDataEnable(device, true); }
-bool widthOff(TessaroInterface& kit, _TsrDeviceInfo* device) { return kit.SetWidthDataEnable(device, false); }
+bool widthOn(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.SetWidthDataEnable(device, true);
+}
+bool widthOff(TessaroInterface& kit, _TsrDeviceInfo* device)
+{
+    return kit.SetWidthDataEnable(device, false);
+}
 bool model(TessaroInterface& kit, _TsrDeviceInfo* device)
 {
     char text[60];
@@ -214,16 +240,22 @@ TEST_F(CommandTest, RepliesMustMatch)
         {"right ack", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x77})}, true},
         {"ack of another command", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x31})}, false},
         {"ack with a wrong header byte", kR1, enableTouch, {frameReport({0xFC, 0xFE, 0x81, 0x03, 0x00, 0x30})}, false},
-        {"raw data ack of another sub-command", kR1, enableRawData,
-         {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x02})}, false},
+        {"raw data ack of another sub-command",
+         kR1,
+         enableRawData,
+         {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x02})},
+         false},
         {"no reply", kR1, enableTouch, {}, false},
         {"any reply for old firmware", kR0, enableTouch, {frameReport({0xFC, 0x55})}, true},
         {"an old touch report is no reply", kR0, enableTouch, {frameReport({0xFC, 0xC1, 0x00})}, false},
         {"unique id with a non-zero status", kFamily2, uniqueId, {frameReport({0xFD, 0x60, 0, 0, 0x01})}, false},
         {"unique id of another kind", kR2, uniqueId, {frameReport({0xFC, 0xA9, 0x81})}, false},
         {"model of another kind", kR3, model, {frameReport({0xFC, 0xA3, 0x80, 1, 0, 'x'})}, false},
-        {"width ack of another sub-command", kR3, widthOn,
-         {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x01})}, false},
+        {"width ack of another sub-command",
+         kR3,
+         widthOn,
+         {frameReport({0xFC, 0xFE, 0x81, 0x02, 0x00, 0x30, 0x01})},
+         false},
     };
     for (const CommandRow& c : cases) {
         frameOn(c.node).setResponder(answering(c.reports));
@@ -358,4 +390,4 @@ TEST_F(CommandTest, WidthDataSwitchesTheNextReportsToTenByteRecords)
     EXPECT_EQ(point.height, 6);
 }
 
-} // namespace
+}  // namespace

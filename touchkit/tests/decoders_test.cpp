@@ -67,7 +67,9 @@ struct RouteCase
     ReportRoute route;
 };
 
-class RouteTest : public testing::TestWithParam<RouteCase> {};
+class RouteTest : public testing::TestWithParam<RouteCase>
+{
+};
 
 TEST_P(RouteTest, GoesWhereTheFamilyAndFirmwareSay)
 {
@@ -109,15 +111,33 @@ struct RuleCase
 
 TEST(StateRules, OldIR)
 {
-    for (const RuleCase& c : std::vector<RuleCase>{{1, 1, 2}, {2, 1, 2}, {0, 1, 1}, {3, 1, 1}, {1, 0, 3}, {2, 0, 3},
-                                                   {0, 0, 0}, {3, 0, 0}, {1, 2, 0}, {2, 3, 0}, {0, 0xFF, 0}})
+    for (const RuleCase& c : std::vector<RuleCase>{{1, 1, 2},
+                                                   {2, 1, 2},
+                                                   {0, 1, 1},
+                                                   {3, 1, 1},
+                                                   {1, 0, 3},
+                                                   {2, 0, 3},
+                                                   {0, 0, 0},
+                                                   {3, 0, 0},
+                                                   {1, 2, 0},
+                                                   {2, 3, 0},
+                                                   {0, 0xFF, 0}})
         EXPECT_EQ(oldIRState(c.previous, c.status), c.state) << c.previous << " " << c.status;
 }
 
 TEST(StateRules, IRAndESeries)
 {
-    for (const RuleCase& c : std::vector<RuleCase>{{0, 3, 1}, {1, 3, 2}, {2, 3, 2}, {3, 3, 2}, {1, 2, 3}, {2, 2, 3},
-                                                   {0, 2, 0}, {3, 2, 0}, {1, 1, 0}, {2, 0, 0}, {1, 0xFF, 0}})
+    for (const RuleCase& c : std::vector<RuleCase>{{0, 3, 1},
+                                                   {1, 3, 2},
+                                                   {2, 3, 2},
+                                                   {3, 3, 2},
+                                                   {1, 2, 3},
+                                                   {2, 2, 3},
+                                                   {0, 2, 0},
+                                                   {3, 2, 0},
+                                                   {1, 1, 0},
+                                                   {2, 0, 0},
+                                                   {1, 0xFF, 0}})
         EXPECT_EQ(irState(c.previous, c.status), c.state) << c.previous << " " << c.status;
 }
 
@@ -143,8 +163,7 @@ TEST(OldIRDecoder, FillsBothPointsFromTheirPlaces)
     put16(report, 23, 14);
     report[25] = 0xEE;
     PointStateTables tables;
-    const TouchPoints touch =
-        decodeTouchReport(ReportRoute::OldIRTouch, frame(1, 0x2101, false, 9), report, tables);
+    const TouchPoints touch = decodeTouchReport(ReportRoute::OldIRTouch, frame(1, 0x2101, false, 9), report, tables);
     ASSERT_EQ(touch.count, 2);
     expectPoint(touch.points[0], point(0, 1, 1, 0x0102, 0x0304, 11, 12, 9));
     expectPoint(touch.points[1], point(1, 0, 0, 0x0506, 0x0708, 13, 14, 9));
@@ -266,7 +285,7 @@ TEST(ESeriesDecoder, ReadsTwoRecordsIntoTwoSlotsWithItsOwnStates)
     putRecord(report, 6, 0, 3, 0, 10, 20);
     putRecord(report, 6, 1, 3, 1, 30, 40);
     putRecord(report, 6, 2, 3, 1, 99, 99);  // a third record is never read
-    report[37] = 0;                          // nor is a count
+    report[37] = 0;                         // nor is a count
     const TouchPoints touch = decodeTouchReport(ReportRoute::ESeriesTouch, frame(1, 0x6000), report, tables);
     ASSERT_EQ(touch.count, 2);
     expectPoint(touch.points[0], point(0, 1, 3, 10, 20, 0, 0, 7));
@@ -364,8 +383,8 @@ TEST(DetailReply, OlderFirmwareLaysTheDetailsOutDifferently)
         uint32_t detailA;
         uint16_t detailB;
     };
-    for (const Case& c : {Case{0x2101, 0x332211, 0x6655}, Case{0x2FFF, 0x332211, 0x6655},
-                          Case{0x3000, 0x77665544, 0x2211}}) {
+    for (const Case& c :
+         {Case{0x2101, 0x332211, 0x6655}, Case{0x2FFF, 0x332211, 0x6655}, Case{0x3000, 0x77665544, 0x2211}}) {
         Report reply = reportOf({0xFC, 0xA3, 0x80, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77});
         put16(reply, 22, c.firmware);
         _TsrDeviceInfo device{};
@@ -403,4 +422,4 @@ TEST(Report, ClampsLengthsAndZeroesTheTail)
     EXPECT_EQ(reportFrom(nullptr, 10), Report{});
 }
 
-} // namespace
+}  // namespace

@@ -249,4 +249,4 @@ TEST_F(DeviceTest, FramesAreTheSameByIdsAndPathOnly)
     EXPECT_FALSE(device.CmpDevInfo(other));
 }
 
-} // namespace
+}  // namespace

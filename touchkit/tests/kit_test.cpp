@@ -241,4 +241,4 @@ TEST_F(KitTest, CallsWithoutAManagerGiveNothing)
     EXPECT_EQ(fakehidraw::openCount(1), 0);
 }
 
-} // namespace
+}  // namespace

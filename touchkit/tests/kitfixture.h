@@ -42,8 +42,8 @@ protected:
     _TsrDeviceInfo record(int node)
     {
         std::vector<_TsrDeviceInfo> all(64);
-        all.resize(static_cast<size_t>(kit->InitTouch(all.data(), 0, KitRecorder::Multitouch, KitRecorder::Device,
-                                                      &recorder)));
+        all.resize(static_cast<size_t>(
+            kit->InitTouch(all.data(), 0, KitRecorder::Multitouch, KitRecorder::Device, &recorder)));
         const std::string path = "/dev/hidraw" + std::to_string(node);
         for (const _TsrDeviceInfo& each : all) {
             if (path == each.path)

@@ -7,7 +7,7 @@ KitRecorder& recorderOf(const void* userData)
     return *static_cast<KitRecorder*>(const_cast<void*>(userData));
 }
 
-} // namespace
+}  // namespace
 
 void KitRecorder::Multitouch(const _PointData* points, int count, const void* userData)
 {

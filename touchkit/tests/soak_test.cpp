@@ -102,9 +102,9 @@ TEST_F(KitTest, SoakOfPluggingCommandsAndReportsEndsWithEverythingJoinedAndClose
                 for (_TsrDeviceInfo& device : current) {
                     unsigned char id[16];
                     char model[60];
-                    const bool ok = sender == 0 ? kit->GetUniqueID(&device, id)
-                                  : sender == 1 ? kit->EnableRawData(&device)
-                                                : kit->GetProductModel(&device, model);
+                    const bool ok = sender == 0   ? kit->GetUniqueID(&device, id)
+                                    : sender == 1 ? kit->EnableRawData(&device)
+                                                  : kit->GetProductModel(&device, model);
                     commands += ok ? 1 : 0;
                 }
                 std::this_thread::sleep_for(5ms);
@@ -129,4 +129,4 @@ TEST_F(KitTest, SoakOfPluggingCommandsAndReportsEndsWithEverythingJoinedAndClose
     EXPECT_EQ(counters.outOfOrder, 0);
 }
 
-} // namespace
+}  // namespace

@@ -31,18 +31,19 @@ TEST(DeviceId, SupportedAndHotPlugVendors)
 
 TEST(HotPlugFilter, WholeDevicesOfInterestOnly)
 {
-    struct Case { const char* type; const char* action; uint16_t vendor; bool interesting; };
+    struct Case
+    {
+        const char* type;
+        const char* action;
+        uint16_t vendor;
+        bool interesting;
+    };
     const Case cases[] = {
-        {"usb_device", "add", 0x172F, true},
-        {"usb_device", "add", 0x0403, true},
-        {"usb_device", "add", 0x1234, false},
-        {"usb_device", "remove", 0x1234, true},
-        {"usb_device", "remove", 0, true},
-        {"usb_device", "change", 0x172F, false},
-        {"usb_device", "bind", 0x172F, false},
-        {"usb_interface", "add", 0x172F, false},
-        {"usb_interface", "remove", 0x172F, false},
-        {nullptr, "add", 0x172F, false},
+        {"usb_device", "add", 0x172F, true},        {"usb_device", "add", 0x0403, true},
+        {"usb_device", "add", 0x1234, false},       {"usb_device", "remove", 0x1234, true},
+        {"usb_device", "remove", 0, true},          {"usb_device", "change", 0x172F, false},
+        {"usb_device", "bind", 0x172F, false},      {"usb_interface", "add", 0x172F, false},
+        {"usb_interface", "remove", 0x172F, false}, {nullptr, "add", 0x172F, false},
         {"usb_device", nullptr, 0x172F, false},
     };
     for (const Case& c : cases)
@@ -60,12 +61,22 @@ TEST(HotPlugFilter, VendorAttributeIsHexadecimal)
 
 TEST(UsbErrors, NamesEveryLibusbCode)
 {
-    const std::pair<int, const char*> names[] = {
-        {-1, "LIBUSB_ERROR_IO"}, {-2, "LIBUSB_ERROR_INVALID_PARAM"}, {-3, "LIBUSB_ERROR_ACCESS"},
-        {-4, "LIBUSB_ERROR_NO_DEVICE"}, {-5, "LIBUSB_ERROR_NOT_FOUND"}, {-6, "LIBUSB_ERROR_BUSY"},
-        {-7, "LIBUSB_ERROR_TIMEOUT"}, {-8, "LIBUSB_ERROR_OVERFLOW"}, {-9, "LIBUSB_ERROR_PIPE"},
-        {-10, "LIBUSB_ERROR_INTERRUPTED"}, {-11, "LIBUSB_ERROR_NO_MEM"}, {-12, "LIBUSB_ERROR_NOT_SUPPORTED"},
-        {-99, "LIBUSB_ERROR_OTHER"}, {0, ""}, {-13, ""}, {5, ""}};
+    const std::pair<int, const char*> names[] = {{-1, "LIBUSB_ERROR_IO"},
+                                                 {-2, "LIBUSB_ERROR_INVALID_PARAM"},
+                                                 {-3, "LIBUSB_ERROR_ACCESS"},
+                                                 {-4, "LIBUSB_ERROR_NO_DEVICE"},
+                                                 {-5, "LIBUSB_ERROR_NOT_FOUND"},
+                                                 {-6, "LIBUSB_ERROR_BUSY"},
+                                                 {-7, "LIBUSB_ERROR_TIMEOUT"},
+                                                 {-8, "LIBUSB_ERROR_OVERFLOW"},
+                                                 {-9, "LIBUSB_ERROR_PIPE"},
+                                                 {-10, "LIBUSB_ERROR_INTERRUPTED"},
+                                                 {-11, "LIBUSB_ERROR_NO_MEM"},
+                                                 {-12, "LIBUSB_ERROR_NOT_SUPPORTED"},
+                                                 {-99, "LIBUSB_ERROR_OTHER"},
+                                                 {0, ""},
+                                                 {-13, ""},
+                                                 {5, ""}};
     for (const auto& [code, name] : names)
         EXPECT_EQ(getLibUSBErrorString(code), name) << code;
 }

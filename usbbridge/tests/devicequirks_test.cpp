@@ -36,7 +36,12 @@ std::string ids(uint16_t vendorId, uint16_t productId)
 TEST(DeviceQuirks, AnswersForDevicesInAndOutOfTheTable)
 {
     constexpr uint32_t kListed = kQuirkSupported | kQuirkAnnouncedOnArrival;
-    struct Case { uint16_t vendorId; uint16_t productId; uint32_t quirks; };
+    struct Case
+    {
+        uint16_t vendorId;
+        uint16_t productId;
+        uint32_t quirks;
+    };
     const Case cases[] = {
         {0x0403, 0x6001, kQuirkAnnouncedOnArrival},
         {0x0483, 0x5750, kListed | kQuirkDfuMode},

@@ -65,4 +65,4 @@ TEST(HandleRegistry, FindsTheHandleItMade)
     EXPECT_EQ(registry.find(HandleRegistry<int>::toHandle(&first)), &first);
 }
 
-} // namespace
+}  // namespace

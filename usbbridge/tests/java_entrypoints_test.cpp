@@ -10,10 +10,7 @@ namespace {
 class JavaEntryPoints : public JavaTest
 {
 protected:
-    JavaHarness& java()
-    {
-        return m_java ? *m_java : startJava();
-    }
+    JavaHarness& java() { return m_java ? *m_java : startJava(); }
 
     UsbTestbed m_testbed;
 };
@@ -28,22 +25,25 @@ TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)
     const std::string destroyed = java().call("create");
     ASSERT_EQ(java().call("destroy " + destroyed), "ok");
     const long long destroyedHandle = std::stoll(destroyed);
-    const std::pair<std::string, int> handles[] = {
-        {"0", 0}, {"12345", 12345}, {"-4294967000", int(int32_t(uint32_t(-4294967000LL)))},
-        {destroyed, int(int32_t(uint32_t(destroyedHandle)))}};
+    const std::pair<std::string, int> handles[] = {{"0", 0},
+                                                   {"12345", 12345},
+                                                   {"-4294967000", int(int32_t(uint32_t(-4294967000LL)))},
+                                                   {destroyed, int(int32_t(uint32_t(destroyedHandle)))}};
     const std::pair<const char*, const char*> calls[] = {
-        {"destroy", "ok"}, {"connect", "0"}, {"vid", "0"}, {"pid", "0"}, {"xMax", "0"}, {"maxX", "0"},
-        {"maxY", "0"}, {"serial", "<null>"}, {"product", "<null>"}, {"firmware", "<null>"}, {"read", "<null>"},
-        {"write", "0"}, {"writeFirmware", "0"}, {"control", "0"}};
-    const std::pair<const char*, const char*> dfuCalls[] = {{"dfuDetach", "0"}, {"dfuDownload", "0"},
+        {"destroy", "ok"},  {"connect", "0"}, {"vid", "0"},           {"pid", "0"},          {"xMax", "0"},
+        {"maxX", "0"},      {"maxY", "0"},    {"serial", "<null>"},   {"product", "<null>"}, {"firmware", "<null>"},
+        {"read", "<null>"}, {"write", "0"},   {"writeFirmware", "0"}, {"control", "0"}};
+    const std::pair<const char*, const char*> dfuCalls[] = {{"dfuDetach", "0"},      {"dfuDownload", "0"},
                                                             {"dfuStatus", "<null>"}, {"dfuClear", "0"},
-                                                            {"dfuState", "<null>"}, {"dfuAbort", "0"}};
-    const std::map<std::string, std::string> arguments = {
-        {"connect", " 001/002"}, {"write", " 0102"}, {"writeFirmware", " 0102"}, {"control", " 0102"},
-        {"dfuDownload", " 0 0102 2"}};
+                                                            {"dfuState", "<null>"},  {"dfuAbort", "0"}};
+    const std::map<std::string, std::string> arguments = {{"connect", " 001/002"},
+                                                          {"write", " 0102"},
+                                                          {"writeFirmware", " 0102"},
+                                                          {"control", " 0102"},
+                                                          {"dfuDownload", " 0 0102 2"}};
     const std::map<std::string, std::string> entryNames = {
-        {"dfuDetach", "dfuDetach"}, {"dfuDownload", "dfuDownload"}, {"dfuStatus", "dfuGetStatus"},
-        {"dfuClear", "dfuClearStatus"}, {"dfuState", "dfuGetState"}, {"dfuAbort", "dfuAbort"}};
+        {"dfuDetach", "dfuDetach"},     {"dfuDownload", "dfuDownload"}, {"dfuStatus", "dfuGetStatus"},
+        {"dfuClear", "dfuClearStatus"}, {"dfuState", "dfuGetState"},    {"dfuAbort", "dfuAbort"}};
     // Calls `command` on `handle` and expects `failure`; the length of the log before the call.
     const auto callFailing = [&](const std::string& command, const std::string& handle, const char* failure) {
         const auto extra = arguments.find(command);
@@ -53,7 +53,8 @@ TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)
         return before;
     };
     for (const auto& [handle, logged] : handles) {
-        const std::string line = "USBBRIDGE: USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged);
+        const std::string line =
+            "USBBRIDGE: USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged);
         for (const auto& [command, failure] : calls) {
             const size_t before = callFailing(command, handle, failure);
             EXPECT_EQ(java().logSince(before, line.size() + 1), line + "\n") << command << " " << handle;
@@ -61,7 +62,8 @@ TEST_F(JavaEntryPoints, AbsentHandlesGiveFailureValuesAndTheirLine)
         for (const auto& [command, failure] : dfuCalls) {
             const size_t before = callFailing(command, handle, failure);
             std::string expected = "USBBRIDGE: Java_tavisto_dm_connections_usb_NativeUSB_" + entryNames.at(command)
-                + ".  USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged) + "\n";
+                                   + ".  USBDevice* doesn't exist for nativeInstanceHandle " + std::to_string(logged)
+                                   + "\n";
             if (std::string(command) == "dfuStatus")
                 expected = "USBBRIDGE: Java_tavisto_dm_connections_usb_NativeUSB_dfuGetStatus.\n" + expected;
             EXPECT_EQ(java().logSince(before, expected.size()), expected) << command << " " << handle;

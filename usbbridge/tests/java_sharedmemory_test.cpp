@@ -93,10 +93,10 @@ TEST_F(SharedMemoryTest, TwoHandlesAndAPeerShareTheBytes)
     shmctl(id, IPC_RMID, nullptr);
 
     EXPECT_TRUE(java.waitForLog("SHAREDMEMORY: shmget was successful for key (" + std::to_string(kKey)
-                            + ").  Shared Memory ID Created (" + std::to_string(id) + ")"));
+                                + ").  Shared Memory ID Created (" + std::to_string(id) + ")"));
     EXPECT_TRUE(java.waitForLog("SHAREDMEMORY: shmdt returned (0)"));
     EXPECT_TRUE(java.waitForLog("SHAREDMEMORY: releaseSharedMemory() called for Shared Memory Instance ("
-                            + std::to_string(int(int32_t(uint32_t(std::stoll(first))))) + ")"));
+                                + std::to_string(int(int32_t(uint32_t(std::stoll(first))))) + ")"));
 }
 
 TEST_F(SharedMemoryTest, FailuresGiveTheirValues)

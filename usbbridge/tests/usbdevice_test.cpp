@@ -75,7 +75,9 @@ FakeUsbDeviceSpec withFeatureReplies(uint16_t vendor)
     return spec;
 }
 
-class OpenEachVendor : public UsbDeviceTest, public testing::WithParamInterface<VendorCase> {};
+class OpenEachVendor : public UsbDeviceTest, public testing::WithParamInterface<VendorCase>
+{
+};
 
 TEST_P(OpenEachVendor, ReadsStringsLimitsAndFirmware)
 {
@@ -106,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VendorCase{"Vendor5543DoublesLimits", Devices::tablet(0x5543, 0x0064), 8190, 4094, "1.07"},
                     VendorCase{"Vendor172fAsksFeatures", withFeatureReplies(0x172F), 32766, 20479, "02.53"},
                     VendorCase{"Vendor08caAsksFeatures", withFeatureReplies(0x08CA), 32766, 20479, "02.53"},
-                    VendorCase{"Vendor172fWithoutAnswersKeepsDescriptor", Devices::tablet(0x172F, 0x0031), 4095,
-                               2047, "1.07"}),
+                    VendorCase{"Vendor172fWithoutAnswersKeepsDescriptor", Devices::tablet(0x172F, 0x0031), 4095, 2047,
+                               "1.07"}),
     CaseNameOf());
 
 TEST_F(UsbDeviceTest, OpenWithoutSubscriptionFails)
@@ -256,8 +258,9 @@ TEST_F(UsbDeviceTest, UnplugEndsTheReaderAndLeavesTheDeviceOpen)
     ASSERT_TRUE(device.open_Device(id()));
     ASSERT_TRUE(waitUntil([&] { return fake.pendingInTransfers() == 1; }));
     m_testbed.unplug(fake);
-    ASSERT_TRUE(waitUntil(
-        [&] { return m_log.contains("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed."); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return m_log.contains("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed.");
+    }));
     EXPECT_TRUE(m_log.contains(
         "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (0). Error Code (LIBUSB_ERROR_NO_DEVICE)"));
     EXPECT_TRUE(device.isOpen());
@@ -273,8 +276,9 @@ TEST_F(UsbDeviceTest, StallEndsTheReader)
     USBDevice device;
     ASSERT_TRUE(device.open_Device(id()));
     fake.stallInterruptIn();
-    ASSERT_TRUE(waitUntil(
-        [&] { return m_log.contains("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed."); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return m_log.contains("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed.");
+    }));
     EXPECT_TRUE(m_log.contains(
         "USBBRIDGE: libusb_interrupt_transfer failed. Bytes written (0). Error Code (LIBUSB_ERROR_PIPE)"));
 }
@@ -287,7 +291,9 @@ struct EndpointCase
     size_t length;
 };
 
-class WriteEndpoint : public UsbDeviceTest, public testing::WithParamInterface<EndpointCase> {};
+class WriteEndpoint : public UsbDeviceTest, public testing::WithParamInterface<EndpointCase>
+{
+};
 
 TEST_P(WriteEndpoint, GoesToTheRightEndpointWithTheOutputLength)
 {
@@ -311,7 +317,8 @@ TEST_P(WriteEndpoint, GoesToTheRightEndpointWithTheOutputLength)
 INSTANTIATE_TEST_SUITE_P(Devices, WriteEndpoint,
                          testing::Values(EndpointCase{0x078C, 0x0700, 0x02, 64}, EndpointCase{0x078C, 0x0701, 0x02, 64},
                                          EndpointCase{0x078C, 0x0702, 0x02, 64}, EndpointCase{0x078C, 0x0703, 0x01, 64},
-                                         EndpointCase{0x10C4, 0x0701, 0x01, 64}, EndpointCase{0x10C4, 0x040A, 0x01, 9}));
+                                         EndpointCase{0x10C4, 0x0701, 0x01, 64},
+                                         EndpointCase{0x10C4, 0x040A, 0x01, 9}));
 
 TEST_F(UsbDeviceTest, WriteLongerThanTheInputReportIsRefusedSilently)
 {
@@ -329,9 +336,10 @@ TEST_F(UsbDeviceTest, WritesOnAClosedDeviceFail)
     USBDevice device;
     EXPECT_EQ(device.write_Device(nullptr, 0, 200), 0);
     EXPECT_EQ(device.writeToControlTransfer(nullptr, 0), 0);
-    EXPECT_EQ(m_log.text(), "USBBRIDGE: write_Device failed.  m_usb_handle was NULL.\n"
-                            "USBBRIDGE: Getting ready to perform a control transfer. Size: (0)\n"
-                            "USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.\n");
+    EXPECT_EQ(m_log.text(),
+              "USBBRIDGE: write_Device failed.  m_usb_handle was NULL.\n"
+              "USBBRIDGE: Getting ready to perform a control transfer. Size: (0)\n"
+              "USBBRIDGE: Control Transfer Failed.  m_usb_handle was NULL.\n");
 }
 
 TEST_F(UsbDeviceTest, ControlTransferSendsAnOutputReport)
@@ -411,11 +419,12 @@ TEST_F(DfuTest, RequestsGoOutAsTheStandardSays)
     EXPECT_EQ(requests[1].value, 5);
     EXPECT_EQ(requests[1].data, Bytes({1, 2, 3, 4}));
     EXPECT_EQ(requests[4].value, 6);
-    for (const char* line : {"USBBRIDGE: DFU Detach Succeeded.", "USBBRIDGE: DFU Download Succeeded.  Bytes written (4)",
-                             "USBBRIDGE: DFU GetStatus Succeeded.  Bytes received (6)",
-                             "USBBRIDGE: DFU GetState Succeeded.  Bytes received (1)",
-                             "USBBRIDGE: DFU Download Succeeded.  Bytes written (0)",
-                             "USBBRIDGE: DFU ClearStatus Succeeded.", "USBBRIDGE: DFU Abort Succeeded."})
+    for (const char* line :
+         {"USBBRIDGE: DFU Detach Succeeded.", "USBBRIDGE: DFU Download Succeeded.  Bytes written (4)",
+          "USBBRIDGE: DFU GetStatus Succeeded.  Bytes received (6)",
+          "USBBRIDGE: DFU GetState Succeeded.  Bytes received (1)",
+          "USBBRIDGE: DFU Download Succeeded.  Bytes written (0)", "USBBRIDGE: DFU ClearStatus Succeeded.",
+          "USBBRIDGE: DFU Abort Succeeded."})
         EXPECT_TRUE(m_log.contains(line)) << line;
 }
 
@@ -434,9 +443,9 @@ TEST_F(DfuTest, StalledRequestsFail)
     EXPECT_EQ(m_device.dfuGetState(state), 0);
     EXPECT_EQ(state[0], 9);
     EXPECT_EQ(m_device.dfuAbort(), 0);
-    for (const char* line : {"USBBRIDGE: DFU Detach Failed.", "USBBRIDGE: DFU Download Failed.",
-                             "USBBRIDGE: DFU GetStatus Failed.", "USBBRIDGE: DFU ClearStatus Failed.",
-                             "USBBRIDGE: DFU GetState Failed.", "USBBRIDGE: DFU Abort Failed."})
+    for (const char* line :
+         {"USBBRIDGE: DFU Detach Failed.", "USBBRIDGE: DFU Download Failed.", "USBBRIDGE: DFU GetStatus Failed.",
+          "USBBRIDGE: DFU ClearStatus Failed.", "USBBRIDGE: DFU GetState Failed.", "USBBRIDGE: DFU Abort Failed."})
         EXPECT_TRUE(m_log.contains(line)) << line;
 }
 
@@ -471,12 +480,13 @@ TEST(DfuClosed, RequestsOnAClosedDeviceFail)
     EXPECT_EQ(device.dfuClearStatus(), 0);
     EXPECT_EQ(device.dfuGetState(out), 0);
     EXPECT_EQ(device.dfuAbort(), 0);
-    EXPECT_EQ(log.text(), "USBBRIDGE: DFU Detach Failed. m_usb_handle was NULL.\n"
-                          "USBBRIDGE: DFU Download Failed. m_usb_handle was NULL.\n"
-                          "USBBRIDGE: DFU GetStatus Failed. m_usb_handle was NULL.\n"
-                          "USBBRIDGE: DFU ClearStatus Failed. m_usb_handle was NULL.\n"
-                          "USBBRIDGE: DFU GetState Failed. m_usb_handle was NULL.\n"
-                          "USBBRIDGE: DFU Abort Failed. m_usb_handle was NULL.\n");
+    EXPECT_EQ(log.text(),
+              "USBBRIDGE: DFU Detach Failed. m_usb_handle was NULL.\n"
+              "USBBRIDGE: DFU Download Failed. m_usb_handle was NULL.\n"
+              "USBBRIDGE: DFU GetStatus Failed. m_usb_handle was NULL.\n"
+              "USBBRIDGE: DFU ClearStatus Failed. m_usb_handle was NULL.\n"
+              "USBBRIDGE: DFU GetState Failed. m_usb_handle was NULL.\n"
+              "USBBRIDGE: DFU Abort Failed. m_usb_handle was NULL.\n");
 }
 
 // Discovery, getVid and getPid need no subscription.

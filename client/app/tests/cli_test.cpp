@@ -86,10 +86,10 @@ TEST_F(VeclientRun, UsageNamesTheProgramAsStarted)
 {
     const QString renamed = QDir(workingDirectory()).filePath(QStringLiteral("my-updater"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(VECLIENT_PATH), renamed));
-    const ProgramResult result =
-        runProgram(renamed, {"-h"}, m_environment.processEnvironment(), workingDirectory());
+    const ProgramResult result = runProgram(renamed, {"-h"}, m_environment.processEnvironment(), workingDirectory());
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.standardOutput.contains("\n\nmy-updater <options> mode\n\n")) << result.standardOutput.constData();
+    EXPECT_TRUE(result.standardOutput.contains("\n\nmy-updater <options> mode\n\n"))
+        << result.standardOutput.constData();
 }
 
 // A parameter file in the working directory means "run with it", not "show help".
@@ -113,7 +113,10 @@ struct WrongParameterCase
     QStringList arguments;
 };
 
-void PrintTo(const WrongParameterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrongParameterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WrongParameters : public VeclientRun, public testing::WithParamInterface<WrongParameterCase>
 {

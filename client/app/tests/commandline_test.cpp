@@ -36,7 +36,10 @@ struct WalkCase
     Fields expected;        // every field that must differ from the defaults, and the mode
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WalkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLineWalkTest : public testing::TestWithParam<WalkCase>
 {
@@ -63,21 +66,23 @@ const WalkCase kWalkCases[] = {
     {"a value that is a word acts as that word too",
      {"-k", "-s"},
      {{"key", "-s"}, {"silent", "true"}, {"mode", "-manager"}}},
-    {"a value that is a mode word sets the mode",
-     {"-url", "-check"},
-     {{"host", "-check"}, {"mode", "-check"}}},
+    {"a value that is a mode word sets the mode", {"-url", "-check"}, {{"host", "-check"}, {"mode", "-check"}}},
     {"a value word at the end is ignored", {"-s", "-k"}, {{"silent", "true"}, {"mode", "-manager"}}},
     {"the last mode word wins",
      {"-update", "-vc", "1", "-manager"},
      {{"versionCode", "1"}, {"singleMode", "true"}, {"mode", "-manager"}}},
-    {"-http switches the endpoint set so far", {"-http"}, {{"host", "http://builtin.example/api"}, {"mode", "-manager"}}},
+    {"-http switches the endpoint set so far",
+     {"-http"},
+     {{"host", "http://builtin.example/api"}, {"mode", "-manager"}}},
     {"-http before -url leaves the later endpoint",
      {"-http", "-url", "https://other.example/api"},
      {{"host", "https://other.example/api"}, {"mode", "-manager"}}},
     {"-http after -url switches every https",
      {"-url", "https://https.example/https/api", "-http"},
      {{"host", "http://http.example/http/api"}, {"mode", "-manager"}}},
-    {"-http is case-sensitive", {"-url", "HTTPS://up.example/api", "-http"}, {{"host", "HTTPS://up.example/api"}, {"mode", "-manager"}}},
+    {"-http is case-sensitive",
+     {"-url", "HTTPS://up.example/api", "-http"},
+     {{"host", "HTTPS://up.example/api"}, {"mode", "-manager"}}},
     {"time-out in base 10", {"-to", "45"}, {{"timeout", "45"}, {"mode", "-manager"}}},
     {"time-out 0", {"-to", "0"}, {{"timeout", "0"}, {"mode", "-manager"}}},
     {"time-out not a number", {"-to", "abc"}, {{"timeout", "0"}, {"mode", "-manager"}}},
@@ -93,8 +98,17 @@ const WalkCase kWalkCases[] = {
       {"relaunchedCopy", "true"},
       {"mode", "-manager"}}},
     {"every text option",
-     {"-t", "T", "-i", "icon.png", "-l", "de_DE", "-c", "custom value", "-qss", "a.qss", "-pk", "key.pem", "-log",
-      "-", "-sp", "splash.png", "-exec", "run [VE_ERRORCODE]", "-ident", "id 7", "-url", "https://u.example/api"},
+     {"-t",     "T",
+      "-i",     "icon.png",
+      "-l",     "de_DE",
+      "-c",     "custom value",
+      "-qss",   "a.qss",
+      "-pk",    "key.pem",
+      "-log",   "-",
+      "-sp",    "splash.png",
+      "-exec",  "run [VE_ERRORCODE]",
+      "-ident", "id 7",
+      "-url",   "https://u.example/api"},
      {{"testKey", "T"},
       {"mainIcon", "icon.png"},
       {"windowIcon", "icon.png"},
@@ -115,9 +129,7 @@ const WalkCase kWalkCases[] = {
     {"-config, -genconfig and -sha1 are not walk words",
      {"-config", "-s", "-genconfig", "-sha1", "file"},
      {{"silent", "true"}, {"mode", "-manager"}}},
-    {"a help word ends the walk",
-     {"-k", "K1", "-help", "-s"},
-     {{"key", "K1"}, {"help", "true"}}},
+    {"a help word ends the walk", {"-k", "K1", "-help", "-s"}, {{"key", "K1"}, {"help", "true"}}},
     {"help word double dash h", {"--h"}, {{"help", "true"}}},
     {"help word double dash help", {"--help"}, {{"help", "true"}}},
     {"help word -h", {"-h"}, {{"help", "true"}}},
@@ -153,7 +165,8 @@ TEST(CommandLine, ParameterFileName)
         {{"veclient", "-config", "-genconfig"}, "-genconfig"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parameterFileName(c.arguments), QString::fromLatin1(c.expected)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parameterFileName(c.arguments), QString::fromLatin1(c.expected))
+            << c.arguments.join(' ').toStdString();
 }
 
 TEST(CommandLine, RelaunchArguments)

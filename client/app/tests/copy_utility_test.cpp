@@ -11,7 +11,10 @@ namespace {
 class CopyUtility : public testing::Test
 {
 protected:
-    ProgramResult run(const QStringList& arguments) { return runUtility(m_environment, QStringList{"-copy"} + arguments); }
+    ProgramResult run(const QStringList& arguments)
+    {
+        return runUtility(m_environment, QStringList{"-copy"} + arguments);
+    }
 
     QString path(const QString& name) const { return QDir(m_environment.root()).filePath(name); }
 

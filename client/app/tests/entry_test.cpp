@@ -27,15 +27,14 @@ QString keyHashed(const QString& key)
 QByteArray unpackWithPython(const QString& fileName)
 {
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, struct, zlib\n"
-                                 "data = open(sys.argv[1], 'rb').read()\n"
-                                 "(length,) = struct.unpack('>I', data[:4])\n"
-                                 "text = zlib.decompress(data[4:])\n"
-                                 "assert len(text) == length, (len(text), length)\n"
-                                 "sys.stdout.buffer.write(text)\n"),
-                  fileName});
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                             QStringLiteral("import sys, struct, zlib\n"
+                                                            "data = open(sys.argv[1], 'rb').read()\n"
+                                                            "(length,) = struct.unpack('>I', data[:4])\n"
+                                                            "text = zlib.decompress(data[4:])\n"
+                                                            "assert len(text) == length, (len(text), length)\n"
+                                                            "sys.stdout.buffer.write(text)\n"),
+                                             fileName});
     EXPECT_TRUE(python.waitForFinished());
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     return python.readAllStandardOutput();
@@ -44,8 +43,8 @@ QByteArray unpackWithPython(const QString& fileName)
 const QByteArray kNothingRegisteredLog =
     "LOG: ERROR: There are no versions registered \nLOG: veclient finished with:  Register a product first (110) \n";
 
-const QStringList kFullParameters = {"-k", "K1", "-pc", "P", "-v", "1.0", "-c", "a,b", "-exec", "echo done",
-                                     "-s", "-st", "-r", "-em", "-noproxy", "-to", "30", "-l", "de"};
+const QStringList kFullParameters = {"-k", "K1",  "-pc", "P",   "-v",       "1.0", "-c", "a,b", "-exec", "echo done",
+                                     "-s", "-st", "-r",  "-em", "-noproxy", "-to", "30", "-l",  "de"};
 const QByteArray kFullParameterText =
     "[General]\ncustom=\"a,b\"\nenforce_messages=true\nexec_command=echo done\nkey=K1\nlanguage=de\n"
     "noproxy=false\nproduct_code=P\nrelaunch=true\nsilent=true\nsystemtray=true\ntimeout=30\nversion=1.0\n";
@@ -120,16 +119,15 @@ TEST_F(VeclientRun, TheCommandLineOverridesTheFile)
 TEST_F(VeclientRun, AParameterFileOthersMayWriteIsRefused)
 {
     const QString marker = pathInWorkingDirectory("obeyed");
-    const QByteArray parameters = "[General]\nkey=K7\nversion_code=5\nsilent=true\nexec_command=touch " +
-                                  QFile::encodeName(marker) + "\n";
+    const QByteArray parameters =
+        "[General]\nkey=K7\nversion_code=5\nsilent=true\nexec_command=touch " + QFile::encodeName(marker) + "\n";
     writeFile("veclient.cfg", parameters);
     QFile file(pathInWorkingDirectory("veclient.cfg"));
     ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::WriteOther));
 
     const ProgramResult result = run({});
     EXPECT_EQ(result.exitCode, 102);
-    EXPECT_EQ(result.standardError,
-              "ERROR: Refusing the parameter file veclient.cfg: writable by group or others\n");
+    EXPECT_EQ(result.standardError, "ERROR: Refusing the parameter file veclient.cfg: writable by group or others\n");
     EXPECT_FALSE(QFile::exists(marker));
 
     if (::geteuid() != 0)
@@ -188,9 +186,8 @@ TEST_F(VeclientRun, TwentyParallelRegistrationsAllLand)
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(m_environment.processEnvironment());
         process->setWorkingDirectory(workingDirectory());
-        process->start(QStringLiteral(VECLIENT_PATH),
-                       {"-k", "K8", "-pc", QStringLiteral("P%1").arg(i), "-v", QStringLiteral("1.%1").arg(i),
-                        "-register"});
+        process->start(QStringLiteral(VECLIENT_PATH), {"-k", "K8", "-pc", QStringLiteral("P%1").arg(i), "-v",
+                                                       QStringLiteral("1.%1").arg(i), "-register"});
         runs.push_back(std::move(process));
     }
     for (auto& process : runs) {

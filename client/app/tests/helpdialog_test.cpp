@@ -131,13 +131,13 @@ TEST_P(HelpdialogTextTest, ShowsTheTitleABlankLineAndTheTextAsWritten)
     EXPECT_EQ(part<QTextEdit>(dialog, "textEdit")->toPlainText(), QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HelpdialogTextTest,
-    ::testing::Values(TextCase{"two lines", "title", "line1\nline2", "title\n\nline1\nline2"},
-                      TextCase{"tag leading title", "<b>Usage</b>", "line1", "<b>Usage</b>\n\nline1"},
-                      TextCase{"tag leading text", "", "<p>a &amp; b</p>", "\n\n<p>a &amp; b</p>"},
-                      TextCase{"empty text", "title", "", "title\n\n"}),
-    CaseNameOf());
+INSTANTIATE_TEST_SUITE_P(Texts, HelpdialogTextTest,
+                         ::testing::Values(TextCase{"two lines", "title", "line1\nline2", "title\n\nline1\nline2"},
+                                           TextCase{"tag leading title", "<b>Usage</b>", "line1",
+                                                    "<b>Usage</b>\n\nline1"},
+                                           TextCase{"tag leading text", "", "<p>a &amp; b</p>", "\n\n<p>a &amp; b</p>"},
+                                           TextCase{"empty text", "title", "", "title\n\n"}),
+                         CaseNameOf());
 
 TEST_F(HelpdialogTest, ClickingCloseAccepts)
 {

@@ -11,9 +11,12 @@ namespace {
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return QByteArrayLiteral("OK");
-    case 404: return QByteArrayLiteral("Not Found");
-    default: return QByteArrayLiteral("Status");
+    case 200:
+        return QByteArrayLiteral("OK");
+    case 404:
+        return QByteArrayLiteral("Not Found");
+    default:
+        return QByteArrayLiteral("Status");
     }
 }
 

@@ -48,14 +48,15 @@ const QJsonObject kInstall = script(QStringLiteral("echo \"$1\" >> \"$HOME/insta
 
 QJsonObject update(const QString& code, const QString& version, const QString& package, int type = 1)
 {
-    return QJsonObject{{"title", "Pen " + version},
-                       {"code", code},
-                       {"type", type},
-                       {"description", "<p>Notes of " + version + "</p>"},
-                       {"command", "/bin/sh"},
-                       {"commandline", "[VE_FILE] [VE_UP_CODE]"},
-                       {"target", QJsonObject{{"code", "V" + version}, {"name", "Pen " + version}, {"version", version}}},
-                       {"package", package}};
+    return QJsonObject{
+        {"title", "Pen " + version},
+        {"code", code},
+        {"type", type},
+        {"description", "<p>Notes of " + version + "</p>"},
+        {"command", "/bin/sh"},
+        {"commandline", "[VE_FILE] [VE_UP_CODE]"},
+        {"target", QJsonObject{{"code", "V" + version}, {"name", "Pen " + version}, {"version", version}}},
+        {"package", package}};
 }
 
 QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
@@ -76,10 +77,10 @@ QJsonObject reply(const QString& productCode, const QString& productName, const 
 // Pen Tablet offers 2.0 and 1.5, Touch Frame one update of type 2.
 QJsonObject twoProducts(const QJsonObject& penPackage = kInstall)
 {
-    return QJsonObject{
-        {"replies", QJsonArray{reply("P1", "Pen Tablet", {update("U20", "2.0", "pen.sh"), update("U15", "1.5", "pen.sh")}),
-                               reply("P2", "Touch Frame", {update("T3", "3.0", "frame.sh", 2)})}},
-        {"packages", QJsonObject{{"pen.sh", penPackage}, {"frame.sh", kInstall}}}};
+    return QJsonObject{{"replies", QJsonArray{reply("P1", "Pen Tablet",
+                                                    {update("U20", "2.0", "pen.sh"), update("U15", "1.5", "pen.sh")}),
+                                              reply("P2", "Touch Frame", {update("T3", "3.0", "frame.sh", 2)})}},
+                       {"packages", QJsonObject{{"pen.sh", penPackage}, {"frame.sh", kInstall}}}};
 }
 
 QString installed()
@@ -159,10 +160,7 @@ protected:
         return QApplication::exec();
     }
 
-    static void waitFor(const std::function<bool()>& condition)
-    {
-        ASSERT_TRUE(QTest::qWaitFor(condition, kWaitMs));
-    }
+    static void waitFor(const std::function<bool()>& condition) { ASSERT_TRUE(QTest::qWaitFor(condition, kWaitMs)); }
 
     template <typename T>
     T* widget(const char* name) const
@@ -292,7 +290,8 @@ TEST_F(UpdateManager, IgnoringAndUnignoringMoveTheRowAndAreStored)
 TEST_F(UpdateManager, AMandatoryUpdateGetsNoMenu)
 {
     QJsonObject scenario = twoProducts();
-    scenario["replies"] = QJsonArray{reply("P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "mandatory", true)})};
+    scenario["replies"] =
+        QJsonArray{reply("P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "mandatory", true)})};
     startShown(scenario);
     EXPECT_EQ(chooseFromMenu(row("Pen 1.5")), QString());
     EXPECT_FALSE(stored(QStringLiteral("Update/U15/Ignore")).isValid());
@@ -330,8 +329,8 @@ TEST_F(UpdateManager, ALanguageChangeResetsTheTitle)
 TEST_F(UpdateManager, SingleModeCheckSendsOneRequestAndShowsTheNewAnswer)
 {
     QJsonObject scenario = twoProducts();
-    const QJsonObject afterInstall = with(reply("P1", "Pen Tablet", {}), "match",
-                                          QJsonObject{{"productCode", "P1"}, {"productVersion", "2.0"}});
+    const QJsonObject afterInstall =
+        with(reply("P1", "Pen Tablet", {}), "match", QJsonObject{{"productCode", "P1"}, {"productVersion", "2.0"}});
     scenario["replies"] = QJsonArray{afterInstall, reply("P1", "Pen Tablet", {update("U20", "2.0", "pen.sh", 2)})};
     startShown(scenario, true);
     EXPECT_TRUE(check()->isVisible());
@@ -343,8 +342,11 @@ TEST_F(UpdateManager, SingleModeCheckSendsOneRequestAndShowsTheNewAnswer)
     waitFor([this] { return title() == QLatin1String("Your software is up to date"); });
     const QJsonArray requests = server->requestsTo(QStringLiteral("/api"));
     ASSERT_EQ(requests.size(), requestsBefore + 1);
-    EXPECT_TRUE(requests.last().toObject().value(QStringLiteral("query")).toString().contains(
-        QLatin1String("productVersion=2.0")));
+    EXPECT_TRUE(requests.last()
+                    .toObject()
+                    .value(QStringLiteral("query"))
+                    .toString()
+                    .contains(QLatin1String("productVersion=2.0")));
     EXPECT_EQ(rows(), QStringList{"Ignored"});
     EXPECT_EQ(close(), 101);  // Check began anew at 103
 }
@@ -373,8 +375,9 @@ TEST_F(UpdateManager, TwoProductsInstallInTreeOrderAndAreRecorded)
 TEST_F(UpdateManager, AFailedUpdateStopsTheLoopAndInstallGoesOnWithTheNext)
 {
     // The first run of the package fails with 3, later ones install.
-    const QJsonObject failsOnce = script(QStringLiteral(
-        "if [ ! -e \"$HOME/failed\" ]; then touch \"$HOME/failed\"; exit 3; fi\necho \"$1\" >> \"$HOME/installed.txt\""));
+    const QJsonObject failsOnce =
+        script(QStringLiteral("if [ ! -e \"$HOME/failed\" ]; then touch \"$HOME/failed\"; exit 3; fi\necho \"$1\" >> "
+                              "\"$HOME/installed.txt\""));
     startShown(twoProducts(failsOnce));
     installAndWaitForTheEnd();
     EXPECT_TRUE(takenOut(row(QStringLiteral("Pen 1.5")), "red"));
@@ -393,8 +396,8 @@ TEST_F(UpdateManager, AFailedUpdateStopsTheLoopAndInstallGoesOnWithTheNext)
 TEST_F(UpdateManager, ABadSignatureIs116AndThePackageGoes)
 {
     QJsonObject scenario = twoProducts();
-    scenario["replies"] = QJsonArray{
-        reply("P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "signature", QString(1024, QLatin1Char('0')))})};
+    scenario["replies"] = QJsonArray{reply(
+        "P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "signature", QString(1024, QLatin1Char('0')))})};
     startShown(scenario);
     installAndWaitForTheEnd();
     EXPECT_EQ(boxTexts, QStringList{"Update failed:<br>Unable to execute the command!"});
@@ -439,8 +442,8 @@ TEST_F(UpdateManager, AMissingCommandIs106AndOnlyCloseRemains)
 {
     QJsonObject scenario = twoProducts();
     scenario["replies"] = QJsonArray{reply(
-        "P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "command", "/nonexistent/installer"),
-                             update("U20", "2.0", "pen.sh")})};
+        "P1", "Pen Tablet",
+        {with(update("U15", "1.5", "pen.sh"), "command", "/nonexistent/installer"), update("U20", "2.0", "pen.sh")})};
     startShown(scenario);
     install()->click();
     waitFor([this] { return progress() == QLatin1String("Unable to execute the command!"); });
@@ -473,7 +476,7 @@ TEST_F(UpdateManager, ACachedPackageInstallsWithoutAPackageRequest)
     startShown(scenario);
     // An earlier run fetched the package.
     Vellora::Downloader downloader;
-    QSignalSpy fetched(&downloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)));
+    QSignalSpy fetched(&downloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)));
     Vellora::Update cached = Config::Instance()->configurations().first()->updates().first();
     downloader.doDownload(QUrl(cached.getDownloadLink()), cached);
     waitFor([&] { return fetched.size() == 1; });
@@ -487,9 +490,9 @@ TEST_F(UpdateManager, ACachedPackageInstallsWithoutAPackageRequest)
 TEST_F(UpdateManager, ARowUncheckedDuringTheLoopIsSkipped)
 {
     // The first install waits until the test lets it go.
-    const QJsonObject waits = script(QStringLiteral(
-        "if [ \"$1\" = U15 ]; then while [ ! -e \"$HOME/go\" ]; do sleep 0.02; done; fi\n"
-        "echo \"$1\" >> \"$HOME/installed.txt\""));
+    const QJsonObject waits =
+        script(QStringLiteral("if [ \"$1\" = U15 ]; then while [ ! -e \"$HOME/go\" ]; do sleep 0.02; done; fi\n"
+                              "echo \"$1\" >> \"$HOME/installed.txt\""));
     startShown(twoProducts(waits));
     install()->click();
     waitFor([this] { return progress() == QLatin1String("Installing update \"Pen 1.5\""); });
@@ -549,8 +552,8 @@ TEST_F(UpdateManager, AProductNamedLikeTheGroupIsNotTheGroup)
 
 TEST_F(UpdateManager, NoRebuildWhileAnInstallRuns)
 {
-    const QJsonObject waits = script(QStringLiteral(
-        "while [ ! -e \"$HOME/go\" ]; do sleep 0.02; done\necho \"$1\" >> \"$HOME/installed.txt\""));
+    const QJsonObject waits = script(
+        QStringLiteral("while [ ! -e \"$HOME/go\" ]; do sleep 0.02; done\necho \"$1\" >> \"$HOME/installed.txt\""));
     startShown(twoProducts(waits));
     install()->click();
     waitFor([this] { return progress() == QLatin1String("Installing update \"Pen 1.5\""); });
@@ -641,8 +644,8 @@ TEST_F(UpdateManager, ASilentRunWhoseDownloadFailsEndsWith107)
 TEST_F(UpdateManager, ASilentRunWhoseCommandCannotStartEndsWith106WithoutABox)
 {
     QJsonObject scenario = twoProducts();
-    scenario["replies"] = QJsonArray{reply(
-        "P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "command", "/nonexistent/installer")})};
+    scenario["replies"] = QJsonArray{
+        reply("P1", "Pen Tablet", {with(update("U15", "1.5", "pen.sh"), "command", "/nonexistent/installer")})};
     EXPECT_EQ(runSilent(scenario), 106);
     EXPECT_EQ(boxTexts, QStringList());
 }

@@ -16,8 +16,8 @@ protected:
     // The checksum field of sha1sum's line for the file.
     QByteArray sha1sum(const QString& path)
     {
-        const ProgramResult result = runProgram(QStringLiteral("sha1sum"), {path}, m_environment.processEnvironment(),
-                                                m_environment.root());
+        const ProgramResult result =
+            runProgram(QStringLiteral("sha1sum"), {path}, m_environment.processEnvironment(), m_environment.root());
         EXPECT_EQ(result.exitCode, 0);
         return result.standardOutput.left(result.standardOutput.indexOf(' '));
     }

@@ -112,8 +112,7 @@ TEST_F(Tray, SingleModeMenuEntriesFollowTheCheckResult)
     for (const auto& c : cases) {
         showTray(c.result);
         const QList<QAction*> entries = menu()->actions();
-        ASSERT_EQ(entryTexts(menu()),
-                  (QStringList{"Launch Update Client", "Read Messages", "--", "Close"}));
+        ASSERT_EQ(entryTexts(menu()), (QStringList{"Launch Update Client", "Read Messages", "--", "Close"}));
         EXPECT_EQ(entries.at(0)->isEnabled(), c.launch) << c.result;
         EXPECT_EQ(entries.at(1)->isEnabled(), c.messages) << c.result;
         EXPECT_TRUE(entries.at(3)->isEnabled()) << c.result;

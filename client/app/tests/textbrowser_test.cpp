@@ -26,7 +26,9 @@ const QColor kRed(255, 0, 0);
 
 // One green pixel: Qt reads GIF but cannot write it.
 const QByteArray kGreenGif = QByteArray::fromHex(
-    "47494638396101000100800000" "00ff00000000" "2c00000000010001000002024401003b");
+    "47494638396101000100800000"
+    "00ff00000000"
+    "2c00000000010001000002024401003b");
 
 QString imageTag(const QUrl& url)
 {

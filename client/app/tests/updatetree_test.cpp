@@ -38,10 +38,18 @@ TEST(ProductRows, OldestTargetFirstSplitByIgnoreMarksWithoutInstalledOnes)
         QStringList offered;
         QStringList ignored;
     } cases[] = {
-        {"oldest first", {update("U20", "2.0"), update("U15", "1.5"), update("U110", "1.10")}, {}, {},
-         {"U15", "U110", "U20"}, {}},
-        {"ignored ones apart, in the same order", {update("U20", "2.0"), update("U15", "1.5"), update("U3", "3.0")},
-         {"U3", "U15"}, {}, {"U20"}, {"U15", "U3"}},
+        {"oldest first",
+         {update("U20", "2.0"), update("U15", "1.5"), update("U110", "1.10")},
+         {},
+         {},
+         {"U15", "U110", "U20"},
+         {}},
+        {"ignored ones apart, in the same order",
+         {update("U20", "2.0"), update("U15", "1.5"), update("U3", "3.0")},
+         {"U3", "U15"},
+         {},
+         {"U20"},
+         {"U15", "U3"}},
         {"installed ones left out", {update("U20", "2.0"), update("U15", "1.5")}, {"U20"}, {"U15", "U20"}, {}, {}},
         {"nothing", {}, {}, {}, {}, {}},
     };

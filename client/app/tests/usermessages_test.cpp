@@ -55,14 +55,19 @@ TEST(MessagesToShow, Table)
         {"all in the viewer", {message("A", "a"), message("B", "b")}, {}, {"A", "B"}},
         {"recorded ones dropped", {message("A", "a"), message("B", "b")}, {"A"}, {"B"}},
         {"external ones wait while the viewer has some",
-         {message("A", "", true), message("B", "b"), message("C", "", true)}, {}, {"B"}},
+         {message("A", "", true), message("B", "b"), message("C", "", true)},
+         {},
+         {"B"}},
         {"only external ones stay", {message("A", "", true), message("C", "", true)}, {}, {"A", "C"}},
         {"external ones stay when the viewer's are recorded",
-         {message("A", "", true), message("B", "b"), message("C", "", true)}, {"B"}, {"A", "C"}},
+         {message("A", "", true), message("B", "b"), message("C", "", true)},
+         {"B"},
+         {"A", "C"}},
     };
     for (const auto& c : cases) {
         QStringList codes;
-        for (const Message& m : messagesToShow(c.answer, [&](const QString& code) { return c.recorded.contains(code); }))
+        for (const Message& m :
+             messagesToShow(c.answer, [&](const QString& code) { return c.recorded.contains(code); }))
             codes << m.getCode();
         EXPECT_EQ(codes, c.expected) << c.name;
     }
@@ -145,7 +150,10 @@ protected:
     }
     QString label() const { return part<QLabel>("label")->text(); }
     QString body() const { return part<QTextBrowser>("textBrowser")->toPlainText(); }
-    static bool recorded(const char* code) { return Vellora::Settings().messageShownAndLoaded(QString::fromLatin1(code)); }
+    static bool recorded(const char* code)
+    {
+        return Vellora::Settings().messageShownAndLoaded(QString::fromLatin1(code));
+    }
     QString logText() const
     {
         QFile file(logFile);
@@ -316,7 +324,8 @@ TEST_F(Viewer, LinksToLocalFilesAreNeitherShownNorHandedOn)
     for (const char* link : {"file:///etc/hostname", "relative/page.html", "/etc/hostname"})
         viewer->openLink(QUrl(QString::fromLatin1(link)));
     EXPECT_EQ(desktop.opened, QStringList());
-    EXPECT_TRUE(logText().contains(QStringLiteral("LOG: Link not opened: file:///etc/hostname \n"))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("LOG: Link not opened: file:///etc/hostname \n")))
+        << logText().toStdString();
     viewer->openLink(QUrl(QStringLiteral("https://news.example/more")));
     viewer->openLink(QUrl(QStringLiteral("mailto:news@example.com")));
     EXPECT_EQ(desktop.opened,
@@ -358,7 +367,8 @@ TEST_F(Viewer, ALinkOnlyMessageIsFetchedOnceAndNeverShowsUnderAnotherTitle)
     QTest::mouseClick(part<QToolButton>("toolLeft"), Qt::LeftButton);
     server.release(page, {QByteArrayLiteral("<p>the page</p>")});
     // The view decides as it stores the page.
-    ASSERT_TRUE(waitUntil([] { return QFile::exists(Vellora::LocalFile::getCachePath() + QStringLiteral("page.html")); }));
+    ASSERT_TRUE(
+        waitUntil([] { return QFile::exists(Vellora::LocalFile::getCachePath() + QStringLiteral("page.html")); }));
     EXPECT_EQ(label(), QStringLiteral("A (1/2)"));
     EXPECT_EQ(body(), QStringLiteral("body a"));
 

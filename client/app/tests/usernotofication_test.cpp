@@ -103,8 +103,8 @@ TEST_F(UserNotoficationTest, LoadsTheImagesOfTheReleaseNotesFromTheServer)
     LoopbackHttpServer server;
     server.serve(QStringLiteral("/notes.png"), {solidImage(kBlue)});
     Vellora::Update update = penUpdate(false);
-    update.setDescription(QStringLiteral("<p>Better pens</p><img src=\"%1\">").arg(
-        server.url(QStringLiteral("/notes.png")).toString()));
+    update.setDescription(
+        QStringLiteral("<p>Better pens</p><img src=\"%1\">").arg(server.url(QStringLiteral("/notes.png")).toString()));
     offer(update);
     question.updateView();
     question.show();
@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                    QDialog::Accepted, false},
         AnswerCase{"not now", false, [](UserNotofication& q) { button(q, "pshNo")->click(); }, QDialog::Rejected,
                    false},
-        AnswerCase{"escape", false, [](UserNotofication& q) { QTest::keyClick(&q, Qt::Key_Escape); },
-                   QDialog::Rejected, false},
+        AnswerCase{"escape", false, [](UserNotofication& q) { QTest::keyClick(&q, Qt::Key_Escape); }, QDialog::Rejected,
+                   false},
         AnswerCase{"window closed", false, [](UserNotofication& q) { q.close(); }, QDialog::Rejected, false},
         AnswerCase{"ignore update", false,
                    [](UserNotofication& q) {

@@ -14,10 +14,7 @@
 class VeclientRun : public testing::Test
 {
 protected:
-    ProgramResult run(const QStringList& arguments)
-    {
-        return runIn(m_environment.processEnvironment(), arguments);
-    }
+    ProgramResult run(const QStringList& arguments) { return runIn(m_environment.processEnvironment(), arguments); }
 
     // As on a machine without any display: no X or Wayland server, no platform chosen.
     ProgramResult runWithoutDisplay(const QStringList& arguments)

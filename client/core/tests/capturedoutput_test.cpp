@@ -130,9 +130,13 @@ void ignoreAlarm(int) {}
 // the client handles without SA_RESTART would.
 TEST(RunCapturingOutput, InterruptedReadsAndWaitsAreResumed)
 {
-    struct sigaction alarm {};
+    struct sigaction alarm
+    {
+    };
     alarm.sa_handler = ignoreAlarm;
-    struct sigaction previous {};
+    struct sigaction previous
+    {
+    };
     ASSERT_EQ(::sigaction(SIGALRM, &alarm, &previous), 0);
     const itimerval every2ms = {{0, 2000}, {0, 2000}};
     ASSERT_EQ(::setitimer(ITIMER_REAL, &every2ms, nullptr), 0);

@@ -73,7 +73,10 @@ struct Algorithm
     const char* tool;
 };
 
-void PrintTo(const Algorithm& algorithm, std::ostream* os) { *os << algorithm.name; }
+void PrintTo(const Algorithm& algorithm, std::ostream* os)
+{
+    *os << algorithm.name;
+}
 
 const Algorithm kAlgorithms[] = {
     {"md5", "md5sum"},       {"sha1", "sha1sum"},     {"sha224", "sha224sum"},
@@ -106,11 +109,12 @@ TEST_P(FileChecksum, EqualsTheCoreutilsTool)
     EXPECT_EQ(ERR_peek_error(), 0UL);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryAlgorithmAndSize, FileChecksum, testing::Combine(testing::ValuesIn(kAlgorithms), testing::ValuesIn(kSizes)),
-    [](const testing::TestParamInfo<FileChecksum::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + "Of" + std::to_string(std::get<1>(info.param)) + "Bytes";
-    });
+INSTANTIATE_TEST_SUITE_P(EveryAlgorithmAndSize, FileChecksum,
+                         testing::Combine(testing::ValuesIn(kAlgorithms), testing::ValuesIn(kSizes)),
+                         [](const testing::TestParamInfo<FileChecksum::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "Of"
+                                    + std::to_string(std::get<1>(info.param)) + "Bytes";
+                         });
 
 class ChecksumRules : public testing::Test
 {
@@ -147,7 +151,8 @@ TEST_F(ChecksumRules, ExpectedValueIsComparedWithoutCaseButWithoutTrimming)
     EXPECT_TRUE(Security::validateChecksum(m_abc, kAbcSha256.toUpper(), QStringLiteral("sha256")));
     EXPECT_TRUE(Security::validateChecksum(m_abc, kAbcSha1.toUpper()));
     EXPECT_TRUE(Security::validateChecksumData("abc", kAbcSha1.toUpper()));
-    for (const QString& padded : {kAbcSha1 + QLatin1Char(' '), kAbcSha1 + QLatin1Char('\n'), QLatin1Char(' ') + kAbcSha1}) {
+    for (const QString& padded :
+         {kAbcSha1 + QLatin1Char(' '), kAbcSha1 + QLatin1Char('\n'), QLatin1Char(' ') + kAbcSha1}) {
         EXPECT_FALSE(Security::validateChecksum(m_abc, padded, QStringLiteral("sha1")));
         EXPECT_FALSE(Security::validateChecksum(m_abc, padded));
         EXPECT_FALSE(Security::validateChecksumData("abc", padded));

@@ -99,7 +99,8 @@ TEST_F(Runner, InstallCommandGetsItsResolvedArgumentsAndItsEndIsReported)
     config()->setLanguage(QString());
 
     const QString downloadPath = Vellora::LocalFile::getDownloadPath();
-    EXPECT_EQ(receivedArguments(), (QStringList{"--code", "U1", downloadPath + "/with blank", "--lang=de_DE", "setup.sh"}));
+    EXPECT_EQ(receivedArguments(),
+              (QStringList{"--code", "U1", downloadPath + "/with blank", "--lang=de_DE", "setup.sh"}));
     EXPECT_EQ(exits(), QStringList{normal(3)});
     EXPECT_EQ(texts(), QStringList{kInstalling});
     EXPECT_GE(output.count(), 1);
@@ -112,9 +113,9 @@ TEST_F(Runner, InstallCommandGetsItsResolvedArgumentsAndItsEndIsReported)
                                        "LOG: commandline (without quotes): --code U1 " + downloadPath
                                            + "/with blank --lang=de_DE setup.sh "}));
     // Only its owner may touch the package.
-    EXPECT_EQ(QFileInfo(package()).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
-                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QFileInfo(package()).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                               | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                               | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
 // Values from the environment, settings files and URLs may be secrets: the
@@ -126,10 +127,9 @@ TEST_F(Runner, TheLogShowsPlaceholdersWhereTheCommandGetsSecrets)
     writeFile(settings, "[Auth]\ntoken=tk-settings\n");
     qputenv("VE_RUNNER_SECRET", "pw-environment");
     const Vellora::Update update = checkedUpdate(
-        QStringLiteral("[VE_FILE]"),
-        QStringLiteral("--env=[VE_RUNNER_SECRET] [INI@%1:Auth/token] [@%1:Auth/token] "
-                       "https://user:pw-url@dl.example/get?token=tk-query [VE_FILENAME]")
-            .arg(settings));
+        QStringLiteral("[VE_FILE]"), QStringLiteral("--env=[VE_RUNNER_SECRET] [INI@%1:Auth/token] [@%1:Auth/token] "
+                                                    "https://user:pw-url@dl.example/get?token=tk-query [VE_FILENAME]")
+                                         .arg(settings));
 
     ASSERT_TRUE(m_commander.run(update));
     ASSERT_TRUE(m_commander.waitForFinished());
@@ -264,7 +264,10 @@ struct WrongCopyCase
     const char* loggedParameters;
 };
 
-void PrintTo(const WrongCopyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrongCopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CopyWithoutTwoPaths : public Runner, public testing::WithParamInterface<WrongCopyCase>
 {
@@ -278,9 +281,10 @@ TEST_P(CopyWithoutTwoPaths, EndsWithMinus2AndTwoLogLines)
 
     EXPECT_FALSE(m_commander.run(update));
     EXPECT_EQ(exits(), QStringList{normal(-2)});
-    EXPECT_EQ(logLines(),
-              (QStringList{"LOG: Copy command needs two parameters for source and destination file. Forgot quotes? ",
-                           QStringLiteral("LOG: Parameters are:  %1 ").arg(QString::fromUtf8(GetParam().loggedParameters))}));
+    EXPECT_EQ(
+        logLines(),
+        (QStringList{"LOG: Copy command needs two parameters for source and destination file. Forgot quotes? ",
+                     QStringLiteral("LOG: Parameters are:  %1 ").arg(QString::fromUtf8(GetParam().loggedParameters))}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CopyWithoutTwoPaths,

@@ -71,7 +71,9 @@ QByteArray fileContent(const QString& path)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_mode & 07777;
 }
@@ -131,8 +133,8 @@ TEST_F(CookieStore, TheSavedFileIsForTheOwnerOnlyWhateverWasThereBefore)
     jar.save();
     EXPECT_EQ(modeOf(cookieFile()), 0600u);
 
-    ASSERT_TRUE(QFile::setPermissions(cookieFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                        | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(cookieFile(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     jar.save();
     EXPECT_EQ(modeOf(cookieFile()), 0600u);
 }
@@ -153,7 +155,10 @@ struct LoadCase
     QList<QByteArray> expected;  // the jar held only kOtherLasting before
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Load : public CookieStore, public testing::WithParamInterface<LoadCase>
 {
@@ -177,11 +182,15 @@ const LoadCase kLoadCases[] = {
     {"a count below the records", true, bigEndian32(1) + record(kLasting) + record(kOtherLasting), {kLasting}},
     {"a count beyond the records", true, bigEndian32(3) + record(kLasting), {kLasting}},
     {"the largest count with one record", true, bigEndian32(0x7fffffff) + record(kLasting), {kLasting}},
-    {"session and secure records are skipped", true,
-     bigEndian32(3) + record(kSession) + record(kSecure) + record(kLasting), {kLasting}},
+    {"session and secure records are skipped",
+     true,
+     bigEndian32(3) + record(kSession) + record(kSecure) + record(kLasting),
+     {kLasting}},
     {"a record without a cookie is skipped", true, bigEndian32(2) + record("garbage") + record(kLasting), {kLasting}},
     {"a null record is skipped", true, bigEndian32(2) + bigEndian32(0xffffffff) + record(kLasting), {kLasting}},
-    {"a record longer than the file", true, bigEndian32(2) + record(kLasting) + bigEndian32(1000) + "visit=1",
+    {"a record longer than the file",
+     true,
+     bigEndian32(2) + record(kLasting) + bigEndian32(1000) + "visit=1",
      {kLasting}},
 };
 

@@ -59,10 +59,10 @@ protected:
         packages.insert(QStringLiteral("unanswered.run"),
                         package("never sent", {{QStringLiteral("delaySeconds"), 600}}));
         // A byte at a time, pausing less than the stall bound, for longer than it.
-        packages.insert(QStringLiteral("trickle.run"),
-                        package("0123456", {{QStringLiteral("slow"),
-                                             QJsonObject{{QStringLiteral("chunkBytes"), 1},
-                                                         {QStringLiteral("intervalSeconds"), 0.5}}}}));
+        packages.insert(
+            QStringLiteral("trickle.run"),
+            package("0123456", {{QStringLiteral("slow"), QJsonObject{{QStringLiteral("chunkBytes"), 1},
+                                                                     {QStringLiteral("intervalSeconds"), 0.5}}}}));
         all.insert(QStringLiteral("packages"), packages);
         startServer(all);
     }
@@ -96,7 +96,8 @@ protected:
 
     static std::string failureLine(const QString& why)
     {
-        return (logLineStart({QStringLiteral("picture"), QStringLiteral(" failed: "), why}) + QLatin1Char('\n')).toStdString();
+        return (logLineStart({QStringLiteral("picture"), QStringLiteral(" failed: "), why}) + QLatin1Char('\n'))
+            .toStdString();
     }
 
     static bool writeFile(const QString& path, const QByteArray& content)
@@ -142,20 +143,21 @@ TEST_P(PackageSize, ABodyMoreThanTwiceItsSizeTextFailsAndLeavesNothing)
     EXPECT_EQ(outcome.error, QNetworkReply::UnknownContentError);
     EXPECT_EQ(outcome.errorText, text);
     expectNothingKept();
-    const QString line = logLineStart(
-        {QStringLiteral("Download of "), packageUrl(QString::fromLatin1(c.package)).toString(), QStringLiteral(" failed: "), text});
+    const QString line =
+        logLineStart({QStringLiteral("Download of "), packageUrl(QString::fromLatin1(c.package)).toString(),
+                      QStringLiteral(" failed: "), text});
     EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Downloads, PackageSize,
-    testing::Values(SizeCase{"endless body of a 20 byte package", "endless.run", "20", 42},
-                    SizeCase{"3 MiB package said to be 1 kB", "pen-2.0.run", "1 kB", 4096},
-                    SizeCase{"3 MiB package said to be 1 MB", "pen-2.0.run", "1 MB", 0},
-                    SizeCase{"3 MiB package said to be 3.9 MB", "pen-2.0.run", "3.9 MB", 0},
-                    SizeCase{"3 MiB package without a size text", "pen-2.0.run", "", 0},
-                    SizeCase{"3 MiB package with an unreadable size text", "pen-2.0.run", "about 1 kB", 0}),
-    CaseNameOf());
+INSTANTIATE_TEST_SUITE_P(Downloads, PackageSize,
+                         testing::Values(SizeCase{"endless body of a 20 byte package", "endless.run", "20", 42},
+                                         SizeCase{"3 MiB package said to be 1 kB", "pen-2.0.run", "1 kB", 4096},
+                                         SizeCase{"3 MiB package said to be 1 MB", "pen-2.0.run", "1 MB", 0},
+                                         SizeCase{"3 MiB package said to be 3.9 MB", "pen-2.0.run", "3.9 MB", 0},
+                                         SizeCase{"3 MiB package without a size text", "pen-2.0.run", "", 0},
+                                         SizeCase{"3 MiB package with an unreadable size text", "pen-2.0.run",
+                                                  "about 1 kB", 0}),
+                         CaseNameOf());
 
 TEST_F(DownloadBounds, ADownloadThatReceivesNothingForTheStallTimeFails)
 {
@@ -220,7 +222,8 @@ TEST_F(DownloadBounds, AResourceKeptLikeAPackageIsBoundedAndFetchedOnlyOverHttpA
 
 TEST_F(DownloadBounds, ALinkUnderThePackagesNameIsReplacedNotFollowed)
 {
-    const QString target = Vellora::LocalFile::getDownloadLocation(packageUrl(QStringLiteral("pen-2.0.run")).toString());
+    const QString target =
+        Vellora::LocalFile::getDownloadLocation(packageUrl(QStringLiteral("pen-2.0.run")).toString());
     QTemporaryDir elsewhere;
     const QString victim = elsewhere.filePath(QStringLiteral("victim"));
     // Recorded or not; a recorded link to the package's very bytes would pass the checksum.

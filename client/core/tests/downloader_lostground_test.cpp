@@ -57,7 +57,8 @@ protected:
         EXPECT_EQ(outcome.error, QNetworkReply::OperationCanceledError);
         EXPECT_EQ(accountDirectoryEntries(), QStringList());
         EXPECT_TRUE(recordedFile(QStringLiteral("U1")).isEmpty());
-        EXPECT_TRUE(logText().contains(QStringLiteral("LOG: Connection lost. Download aborted. \n"))) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("LOG: Connection lost. Download aborted. \n")))
+            << logText().toStdString();
     }
 };
 
@@ -82,9 +83,9 @@ TEST_F(LostGround, AFullDiskLeavesNoPartialFileAndReportsTheFilesError)
     EXPECT_EQ(outcome.errorText, QString::fromLocal8Bit(std::strerror(ENOSPC)));
     EXPECT_EQ(accountDirectoryEntries(), QStringList());
     EXPECT_TRUE(recordedFile(QStringLiteral("U1")).isEmpty());
-    EXPECT_TRUE(logText().contains(logLineStart({QStringLiteral("File operation failed for "),
-                                                 account + QStringLiteral("/pen-2.0.run"), QStringLiteral(": "),
-                                                 QString::fromLocal8Bit(std::strerror(ENOSPC))})))
+    EXPECT_TRUE(logText().contains(
+        logLineStart({QStringLiteral("File operation failed for "), account + QStringLiteral("/pen-2.0.run"),
+                      QStringLiteral(": "), QString::fromLocal8Bit(std::strerror(ENOSPC))})))
         << logText().toStdString();
 }
 
@@ -136,7 +137,7 @@ TEST_F(LostGround, OnlyANetworkThatIsNoLongerAccessibleAbortsTheRun)
     startServer();
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
-    QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64,qint64)));
+    QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
     downloader.doDownload(packageUrl(QStringLiteral("slow.run")), packageUpdate(QStringLiteral("U1")));
     ASSERT_TRUE(waitForSignals(progress));
 

@@ -56,10 +56,11 @@ TEST_F(PackageDownload, LandsInTheAccountDirectoryWithItsContentAndIsRecorded)
     for (const auto& scheme : schemes) {
         SCOPED_TRACE(scheme.scheme);
         QFile::remove(target);
-        const QString base = QLatin1String(scheme.scheme) == QLatin1String("https") ? server->httpsUrl() : server->httpUrl();
+        const QString base =
+            QLatin1String(scheme.scheme) == QLatin1String("https") ? server->httpsUrl() : server->httpUrl();
         Downloader downloader;
         const auto done = packageDoneSpy(downloader);
-        QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64,qint64)));
+        QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
 
         const QNetworkReply* reply = downloader.doDownload(QUrl(base + QStringLiteral("/packages/pen-2.0.run")),
                                                            packageUpdate(QString::fromLatin1(scheme.code)));
@@ -136,9 +137,11 @@ TEST_F(PackageDownload, TwoDownloadsEndInOneDoneWithTheLaterOnesUpdate)
 {
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
-    ASSERT_NE(downloader.doDownload(packageUrl(QStringLiteral("readme.txt")), packageUpdate(QStringLiteral("U1"), false)),
+    ASSERT_NE(
+        downloader.doDownload(packageUrl(QStringLiteral("readme.txt")), packageUpdate(QStringLiteral("U1"), false)),
+        nullptr);
+    ASSERT_NE(downloader.doDownload(packageUrl(QStringLiteral("slow.run")), packageUpdate(QStringLiteral("U2"))),
               nullptr);
-    ASSERT_NE(downloader.doDownload(packageUrl(QStringLiteral("slow.run")), packageUpdate(QStringLiteral("U2"))), nullptr);
 
     ASSERT_TRUE(waitForSignals(*done));
     EXPECT_FALSE(downloader.isDownloading());
@@ -159,8 +162,8 @@ struct FailedDownload
     const char* package;
     bool overHttps;  // without trusting the test CA
     QNetworkReply::NetworkError error;
-    const char* errorText;  // empty: not compared
-    const char* logged;     // after "Download of <url> failed: "; null: no such line
+    const char* errorText;             // empty: not compared
+    const char* logged;                // after "Download of <url> failed: "; null: no such line
     bool savedBeforeTheCheck = false;  // recorded, then deleted: the record names no file
 };
 
@@ -177,7 +180,8 @@ TEST_P(FailedPackageDownload, LeavesNoFileAndNoUsableRecord)
 {
     const FailedDownload& c = GetParam();
     const QString package = QString::fromLatin1(c.package);
-    const QUrl url(QString(c.overHttps ? server->httpsUrl() : server->httpUrl()) + QStringLiteral("/packages/") + package);
+    const QUrl url(QString(c.overHttps ? server->httpsUrl() : server->httpUrl()) + QStringLiteral("/packages/")
+                   + package);
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
     ASSERT_NE(downloader.doDownload(url, packageUpdate(QStringLiteral("U1"))), nullptr);
@@ -194,7 +198,8 @@ TEST_P(FailedPackageDownload, LeavesNoFileAndNoUsableRecord)
     } else {
         EXPECT_TRUE(recordedFile(QStringLiteral("U1")).isEmpty());
     }
-    const QString failureLine = logLineStart({QStringLiteral("Download of "), url.toString(), QStringLiteral(" failed: ")});
+    const QString failureLine =
+        logLineStart({QStringLiteral("Download of "), url.toString(), QStringLiteral(" failed: ")});
     if (c.logged) {
         EXPECT_TRUE(logText().contains(failureLine + QString::fromUtf8(c.logged))) << logText().toStdString();
     } else {
@@ -248,7 +253,8 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
 {
     const UnsafeDirectory& c = GetParam();
     const QString account = accountDirectory();
-    const QString replaced = QLatin1String(c.replaced) == QLatin1String("product") ? QFileInfo(account).path() : account;
+    const QString replaced =
+        QLatin1String(c.replaced) == QLatin1String("product") ? QFileInfo(account).path() : account;
     QTemporaryDir elsewhere;
     if (c.symlink) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(replaced).path()));
@@ -256,7 +262,7 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
     } else {
         ASSERT_TRUE(QDir().mkpath(account));
         ASSERT_TRUE(QFile::setPermissions(replaced, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                       | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
+                                                        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
     }
 
     Downloader downloader;
@@ -275,11 +281,11 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
     EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, UnsafeDownloadDirectory,
-                         testing::Values(UnsafeDirectory{"account folder is a link", "account", true, "not a directory"},
-                                         UnsafeDirectory{"account folder writable by its group", "account", false,
-                                                         "writable by others"}),
-                         CaseNameOf());
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, UnsafeDownloadDirectory,
+    testing::Values(UnsafeDirectory{"account folder is a link", "account", true, "not a directory"},
+                    UnsafeDirectory{"account folder writable by its group", "account", false, "writable by others"}),
+    CaseNameOf());
 
 // A product folder in the shared place that is a link (not ours) is passed
 // over for one of our own beside it: nothing goes through the link.
@@ -319,8 +325,9 @@ TEST_F(PackageDownload, LogLinesCarryNoUserNameOrPassword)
     ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(namedFailure); }, kDownloadTimeoutMs));
 
     const QString log = logText();
-    EXPECT_TRUE(log.contains(logLineStart({QStringLiteral("Download of "), packageUrl(QStringLiteral("missing.run")).toString(),
-                                           QStringLiteral(" failed: ")})))
+    EXPECT_TRUE(
+        log.contains(logLineStart({QStringLiteral("Download of "), packageUrl(QStringLiteral("missing.run")).toString(),
+                                   QStringLiteral(" failed: ")})))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("alice"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("s3cr"))) << log.toStdString();

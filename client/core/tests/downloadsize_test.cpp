@@ -11,10 +11,22 @@ TEST(DownloadSize, SizeTexts)
         const char* text;
         qint64 bytes;
     } cases[] = {
-        {"12.7 MB", 12582912},  {"850 kB", 870400},     {"1.5 MB", 1048576},   {"700 KB", 716800},
-        {"42 bytes", 42},       {"42", 42},             {"", 0},               {"abc MB", 0},
-        {"3 GB", 3221225472LL}, {"2 tb", 2199023255552LL}, {"5 MiB", 5},       {" 5 MB", 0},
-        {"5  MB", 5},           {"7.9", 7},             {"-2 kb", -2048},      {"9999999999 tb", LLONG_MAX},
+        {"12.7 MB", 12582912},
+        {"850 kB", 870400},
+        {"1.5 MB", 1048576},
+        {"700 KB", 716800},
+        {"42 bytes", 42},
+        {"42", 42},
+        {"", 0},
+        {"abc MB", 0},
+        {"3 GB", 3221225472LL},
+        {"2 tb", 2199023255552LL},
+        {"5 MiB", 5},
+        {" 5 MB", 0},
+        {"5  MB", 5},
+        {"7.9", 7},
+        {"-2 kb", -2048},
+        {"9999999999 tb", LLONG_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sizeFromText(QString::fromLatin1(c.text)), c.bytes) << '"' << c.text << '"';

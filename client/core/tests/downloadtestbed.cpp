@@ -74,8 +74,8 @@ QJsonObject DownloadTestbed::scenario() const
         {QStringLiteral("dropped.run"), fromFile(file, {{QStringLiteral("dropAfterBytes"), 100000}})},
         // About five seconds: long enough to act while it runs.
         {QStringLiteral("slow.run"),
-         fromFile(file, {{QStringLiteral("slow"),
-                          QJsonObject{{QStringLiteral("chunkBytes"), 65536}, {QStringLiteral("intervalSeconds"), 0.1}}}})},
+         fromFile(file, {{QStringLiteral("slow"), QJsonObject{{QStringLiteral("chunkBytes"), 65536},
+                                                              {QStringLiteral("intervalSeconds"), 0.1}}}})},
         {QStringLiteral("readme.txt"), withContent("first line\nsecond line\n")},
         {QStringLiteral("no-line-feed.txt"), withContent("no line feed")},
         {QStringLiteral("empty.txt"), withContent("")},
@@ -112,7 +112,8 @@ QString DownloadTestbed::packagePath() const
 QString DownloadTestbed::accountDirectory()
 {
     const QByteArray hashedKey = QCryptographicHash::hash(kApiKey.toUtf8(), QCryptographicHash::Md5).toHex();
-    return QDir::cleanPath(qEnvironmentVariable("TMPDIR")) + QStringLiteral("/Vellora/") + QString::fromLatin1(hashedKey);
+    return QDir::cleanPath(qEnvironmentVariable("TMPDIR")) + QStringLiteral("/Vellora/")
+           + QString::fromLatin1(hashedKey);
 }
 
 QStringList DownloadTestbed::accountDirectoryEntries()
@@ -146,12 +147,13 @@ QByteArray DownloadTestbed::fileContent(const QString& path)
 
 std::unique_ptr<QSignalSpy> packageDoneSpy(Vellora::Downloader& downloader)
 {
-    return std::make_unique<QSignalSpy>(&downloader, SIGNAL(done(Vellora::Update,QNetworkReply::NetworkError,QString)));
+    return std::make_unique<QSignalSpy>(&downloader,
+                                        SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)));
 }
 
 std::unique_ptr<QSignalSpy> namedDoneSpy(Vellora::Downloader& downloader)
 {
-    return std::make_unique<QSignalSpy>(&downloader, SIGNAL(done(QByteArray,QString)));
+    return std::make_unique<QSignalSpy>(&downloader, SIGNAL(done(QByteArray, QString)));
 }
 
 PackageOutcome outcomeAt(const QSignalSpy& spy, int index)

@@ -40,7 +40,10 @@ struct ElevationCase
     std::function<QStringList(const QString& package, const QString& client)> arguments;
 };
 
-void PrintTo(const ElevationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ElevationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ElevationRun : public testing::Test
 {
@@ -53,8 +56,8 @@ protected:
         ASSERT_TRUE(m_work.isValid());
         for (const char* dir : {"home", "config", "tmp", "runtime", "records"})
             ASSERT_TRUE(QDir(m_work.path()).mkdir(QString::fromLatin1(dir)));
-        QFile::setPermissions(path(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                   | QFileDevice::ExeOwner);
+        QFile::setPermissions(path(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ASSERT_TRUE(QFile::copy(QStringLiteral(COMMANDER_PROBE), path(QStringLiteral("commander_probe"))));
         QDirIterator entries(m_work.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         ASSERT_EQ(::chown(QFile::encodeName(m_work.path()).constData(), kNobody, kNobody), 0);
@@ -66,8 +69,11 @@ protected:
 
     ProbeRun runProbe(const QStringList& standIns, bool asNobody, const char* kind)
     {
-        QStringList arguments{QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                              QStringLiteral(ELEVATION_DIR "/with_stand_ins.sh"), m_work.path(),
+        QStringList arguments{QStringLiteral("-m"),
+                              QStringLiteral("--propagation"),
+                              QStringLiteral("private"),
+                              QStringLiteral(ELEVATION_DIR "/with_stand_ins.sh"),
+                              m_work.path(),
                               QStringLiteral(ELEVATION_DIR "/recorder.sh")};
         arguments << standIns << QStringLiteral("--");
         if (asNobody)
@@ -88,7 +94,8 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.standardError.constData();
 
         ProbeRun run;
-        for (const QString& line : QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line :
+             QString::fromUtf8(result.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             run.values[line.section(QLatin1Char('='), 0, 0)] << line.section(QLatin1Char('='), 1);
         return run;
     }
@@ -156,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Elevation,
     testing::Values(
         ElevationCase{"install under gksudo first", kAll, true, "install", "gksudo", elevatedInstallArguments},
-        ElevationCase{"install under kdesudo second", {"kdesudo", "pkexec"}, true, "install", "kdesudo",
+        ElevationCase{"install under kdesudo second",
+                      {"kdesudo", "pkexec"},
+                      true,
+                      "install",
+                      "kdesudo",
                       elevatedInstallArguments},
         ElevationCase{"install under pkexec last", {"pkexec"}, true, "install", "pkexec", elevatedInstallArguments},
         ElevationCase{"install without elevation program", {}, true, "install", "setup.sh", installArguments},
@@ -164,12 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const QString& package, const QString& client) {
                           return QStringList{"--description", "Pen Tablet", client + " -copy", package, kDestination};
                       }},
-        ElevationCase{"copy under kdesudo", {"kdesudo"}, true, "copy", "kdesudo",
-                      [](const QString& package, const QString& client) {
-                          return QStringList{"--comment", "Pen Tablet" + kNeedsRights, client + " -copy", package,
-                                             kDestination};
-                      }},
-        ElevationCase{"copy under pkexec", {"pkexec"}, true, "copy", "pkexec",
+        ElevationCase{
+            "copy under kdesudo",
+            {"kdesudo"},
+            true,
+            "copy",
+            "kdesudo",
+            [](const QString& package, const QString& client) {
+                return QStringList{"--comment", "Pen Tablet" + kNeedsRights, client + " -copy", package, kDestination};
+            }},
+        ElevationCase{"copy under pkexec",
+                      {"pkexec"},
+                      true,
+                      "copy",
+                      "pkexec",
                       [](const QString& package, const QString& client) {
                           return QStringList{client, "-copy", package, kDestination};
                       }},

@@ -18,8 +18,8 @@ class FileCopy : public testing::Test
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    void write(const QString& name, const QByteArray& contents, QFileDevice::Permissions permissions =
-                                                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    void write(const QString& name, const QByteArray& contents,
+               QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
     {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -35,7 +35,10 @@ protected:
     }
 
     // Nothing but the named entries: no temporary file is left behind.
-    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); }
+    QStringList entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -43,9 +46,8 @@ protected:
 TEST_F(FileCopy, ReplacesAnExistingFileAndTakesTheSourcesPermissions)
 {
     const QByteArray contents = QByteArray(3 * 1024 * 1024 + 17, 'p');
-    const QFileDevice::Permissions executable =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-        | QFileDevice::ExeGroup;
+    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     write(QStringLiteral("new"), contents, executable);
     write(QStringLiteral("old"), "old contents");
 

@@ -14,9 +14,9 @@ TEST(RunCodeOfInstall, ExitCodesAndCrashes)
         QProcess::ExitStatus status;
         int runCode;
     } cases[] = {
-        {0, QProcess::NormalExit, 0},     {3, QProcess::NormalExit, 104},    {-1, QProcess::NormalExit, 104},
-        {-2, QProcess::NormalExit, 104},  {-1000, QProcess::NormalExit, 115}, {-2000, QProcess::NormalExit, 116},
-        {11, QProcess::CrashExit, 105},   {0, QProcess::CrashExit, 105},
+        {0, QProcess::NormalExit, 0},    {3, QProcess::NormalExit, 104},     {-1, QProcess::NormalExit, 104},
+        {-2, QProcess::NormalExit, 104}, {-1000, QProcess::NormalExit, 115}, {-2000, QProcess::NormalExit, 116},
+        {11, QProcess::CrashExit, 105},  {0, QProcess::CrashExit, 105},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runCodeOfInstall(c.exitCode, c.status), c.runCode) << c.exitCode << " " << c.status;

@@ -15,8 +15,8 @@ TEST(LimitTimer, SecondsBecomeMillisecondsWithinWhatATimerTakes)
     {
         int seconds;
         int milliseconds;
-    } cases[] = {{20, 20000}, {0, 0}, {1, 1000}, {-5, 0}, {INT_MIN, 0}, {2147483, 2147483000},
-                 {2147484, INT_MAX}, {INT_MAX, INT_MAX}};
+    } cases[] = {{20, 20000},       {0, 0}, {1, 1000}, {-5, 0}, {INT_MIN, 0}, {2147483, 2147483000}, {2147484, INT_MAX},
+                 {INT_MAX, INT_MAX}};
     for (const auto& c : cases)
         EXPECT_EQ(LimitTimer::toMilliseconds(c.seconds), c.milliseconds) << c.seconds;
 }

@@ -32,7 +32,9 @@ protected:
 
     static mode_t modeOf(const QString& path)
     {
-        struct stat status {};
+        struct stat status
+        {
+        };
         ::lstat(QFile::encodeName(path).constData(), &status);
         return status.st_mode & 07777;
     }

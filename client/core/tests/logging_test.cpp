@@ -54,8 +54,7 @@ TEST_F(LogFile, EachStatementAppendsOneLineWithABlankAfterEveryItem)
 class CapturedStandardOutput
 {
 public:
-    explicit CapturedStandardOutput(const QString& file)
-        : m_file(file), m_saved(::dup(STDOUT_FILENO))
+    explicit CapturedStandardOutput(const QString& file) : m_file(file), m_saved(::dup(STDOUT_FILENO))
     {
         std::fflush(stdout);
         const int target = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -104,7 +103,9 @@ TEST_F(LogFile, ANewLogFileIsTheUsersAlone)
     Logging() << "first";
     ::umask(oldMask);
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
 }

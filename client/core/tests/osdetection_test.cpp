@@ -40,21 +40,24 @@ struct LinuxVersionCase
     const char* expected;
 };
 
-void PrintTo(const LinuxVersionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LinuxVersionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const char kUbuntuOsRelease[] = "NAME=\"Ubuntu\"\nPRETTY_NAME=\"Ubuntu 18.04.1 LTS\"\nID=ubuntu\n";
 
 const LinuxVersionCase kLinuxVersionCases[] = {
-    {"description in double quotes", "DISTRIB_ID=Ubuntu\nDISTRIB_DESCRIPTION=\"Ubuntu 18.04.1 LTS\"\n", nullptr, kNoUname,
-     nullptr, "Ubuntu 18.04.1 LTS"},
+    {"description in double quotes", "DISTRIB_ID=Ubuntu\nDISTRIB_DESCRIPTION=\"Ubuntu 18.04.1 LTS\"\n", nullptr,
+     kNoUname, nullptr, "Ubuntu 18.04.1 LTS"},
     {"empty description still wins over os-release", "DISTRIB_DESCRIPTION=\"\"\n", kUbuntuOsRelease, kNoUname, nullptr,
      ""},
     {"single quotes stay", "DISTRIB_DESCRIPTION='Debian 12'\n", nullptr, kNoUname, nullptr, "'Debian 12'"},
     {"value cut at its own equals sign", "DISTRIB_DESCRIPTION=\"a=b c\"\n", nullptr, kNoUname, nullptr, "a"},
     {"blanks simplified", "DISTRIB_DESCRIPTION=   \"Linux   Mint \t 21\"  \n", nullptr, kNoUname, nullptr,
      "Linux Mint 21"},
-    {"key anywhere in the line, first line wins",
-     "# DISTRIB_DESCRIPTION=\"Old\"\nDISTRIB_DESCRIPTION=\"New\"\n", nullptr, kNoUname, nullptr, "Old"},
+    {"key anywhere in the line, first line wins", "# DISTRIB_DESCRIPTION=\"Old\"\nDISTRIB_DESCRIPTION=\"New\"\n",
+     nullptr, kNoUname, nullptr, "Old"},
     {"line naming the key without equals sign is passed over",
      "# DISTRIB_DESCRIPTION follows\nDISTRIB_DESCRIPTION=\"New\"\n", nullptr, kNoUname, nullptr, "New"},
     {"key is case sensitive", "distrib_description=\"lower\"\n", kUbuntuOsRelease, kNoUname, nullptr,
@@ -109,8 +112,8 @@ public:
             format += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
         QFile script(m_sources.unameProgram);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n[ \"$1\" = " + QByteArray(argument) + " ] || exit 99\nprintf '" + format + "'\nexit " +
-                     QByteArray::number(uname.exitCode) + "\n");
+        script.write("#!/bin/sh\n[ \"$1\" = " + QByteArray(argument) + " ] || exit 99\nprintf '" + format + "'\nexit "
+                     + QByteArray::number(uname.exitCode) + "\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -151,7 +154,10 @@ struct ArchCase
     QString expected;
 };
 
-void PrintTo(const ArchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ArchCase kArchCases[] = {
     {"output kept with its line feed", prints("x86_64\n"), QStringLiteral("x86_64\n")},

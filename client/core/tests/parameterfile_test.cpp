@@ -19,9 +19,15 @@ namespace {
 
 const QString kBuiltIn = QString::fromLatin1(Vellora::BuildConfig::kApiUrl);
 
-QString builtInAsHttp() { return QString(kBuiltIn).replace(QStringLiteral("https"), QStringLiteral("http")); }
+QString builtInAsHttp()
+{
+    return QString(kBuiltIn).replace(QStringLiteral("https"), QStringLiteral("http"));
+}
 
-QByteArray compressed(const QByteArray& text) { return qCompress(text); }
+QByteArray compressed(const QByteArray& text)
+{
+    return qCompress(text);
+}
 
 class ParameterFile : public testing::Test
 {
@@ -62,7 +68,10 @@ struct FileCase
     ConfigFields expected;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HandWrittenFile : public ParameterFile, public testing::WithParamInterface<FileCase>
 {
@@ -77,36 +86,58 @@ TEST_P(HandWrittenFile, GivesExactlyTheseFields)
 }
 
 const FileCase kFileCases[] = {
-    {"every text key", "veclient.cfg",
+    {"every text key",
+     "veclient.cfg",
      "key=K1\nurl=https://u.example/api\ntest_key=T\nicon=i.png\nlanguage=de_DE\nlog=-\nexec_command=run it\n"
      "splash=s.png\nstylesheet=a.qss\npublic_key=k.pem\ntimeout=45\ncustom=c\nidentifier=id\n",
-     {{"key", "K1"}, {"host", "https://u.example/api"}, {"testKey", "T"}, {"mainIcon", "i.png"},
-      {"language", "de_DE"}, {"loggingFile", "-"}, {"exec", "run it"}, {"splashScreen", "s.png"},
-      {"styleSheet", "a.qss"}, {"publicKeyFile", "k.pem"}, {"timeout", "45"}, {"customRequestValue", "c"},
+     {{"key", "K1"},
+      {"host", "https://u.example/api"},
+      {"testKey", "T"},
+      {"mainIcon", "i.png"},
+      {"language", "de_DE"},
+      {"loggingFile", "-"},
+      {"exec", "run it"},
+      {"splashScreen", "s.png"},
+      {"styleSheet", "a.qss"},
+      {"publicKeyFile", "k.pem"},
+      {"timeout", "45"},
+      {"customRequestValue", "c"},
       {"identifier", "id"}}},
-    {"version keys set single mode", "veclient.cfg", "product_code=P\nversion=1.0\nversion_code=VC\n",
+    {"version keys set single mode",
+     "veclient.cfg",
+     "product_code=P\nversion=1.0\nversion_code=VC\n",
      {{"productCode", "P"}, {"version", "1.0"}, {"versionCode", "VC"}, {"singleMode", "true"}}},
     {"an empty version still sets single mode", "veclient.cfg", "version=\n", {{"singleMode", "true"}}},
-    {"flags are true only for true in any case", "veclient.cfg",
+    {"flags are true only for true in any case",
+     "veclient.cfg",
      "silent=TRUE\nsystemtray=True\nrelaunch=yes\nenforce_messages=1\n",
      {{"silent", "true"}, {"systemTray", "true"}}},
     {"noproxy true keeps the automatic proxy", "veclient.cfg", "noproxy=true\n", {}},
     {"noproxy false turns it off", "veclient.cfg", "noproxy=false\n", {{"autoProxy", "false"}}},
-    {"http switches the file's endpoint", "veclient.cfg", "url=https://u.example/https\nhttp=true\n",
+    {"http switches the file's endpoint",
+     "veclient.cfg",
+     "url=https://u.example/https\nhttp=true\n",
      {{"host", "http://u.example/http"}}},
     {"http switches the built-in endpoint", "veclient.cfg", "http=TRUE\n", {{"host", builtInAsHttp()}}},
-    {"http false never switches back", "veclient.cfg", "url=http://u.example/api\nhttp=false\n",
+    {"http false never switches back",
+     "veclient.cfg",
+     "url=http://u.example/api\nhttp=false\n",
      {{"host", "http://u.example/api"}}},
     {"a time-out that is no number is 0", "veclient.cfg", "timeout=abc\n", {{"timeout", "0"}}},
-    {"quoted values keep commas and semicolons", "veclient.cfg",
-     "exec_command=\"run a,b; c\"\ncustom=\"x;y\"\n", {{"exec", "run a,b; c"}, {"customRequestValue", "x;y"}}},
-    {"unquoted commas stay in the text", "veclient.cfg", "custom=a,b\nidentifier=a, b\n",
+    {"quoted values keep commas and semicolons",
+     "veclient.cfg",
+     "exec_command=\"run a,b; c\"\ncustom=\"x;y\"\n",
+     {{"exec", "run a,b; c"}, {"customRequestValue", "x;y"}}},
+    {"unquoted commas stay in the text",
+     "veclient.cfg",
+     "custom=a,b\nidentifier=a, b\n",
      {{"customRequestValue", "a,b"}, {"identifier", "a,b"}}},
     {"an unquoted semicolon starts a comment", "veclient.cfg", "custom=abc;def\n", {{"customRequestValue", "abc"}}},
-    {"the general section is the top level", "veclient.cfg", "[General]\nkey=K\n[Other]\nversion=2\n",
-     {{"key", "K"}}},
+    {"the general section is the top level", "veclient.cfg", "[General]\nkey=K\n[Other]\nversion=2\n", {{"key", "K"}}},
     {"unknown lines are passed over", "veclient.cfg", "this is no ini line\nkey=K\n", {{"key", "K"}}},
-    {"compressed form for the suffix bin", "veclient.bin", "[General]\nkey=K\nsilent=true\n",
+    {"compressed form for the suffix bin",
+     "veclient.bin",
+     "[General]\nkey=K\nsilent=true\n",
      {{"key", "K"}, {"silent", "true"}}},
     {"compressed form for an upper-case CFG", "params.CFG", "key=K\n", {{"key", "K"}}},
     {"compressed form without a suffix", "params", "key=K\n", {{"key", "K"}}},

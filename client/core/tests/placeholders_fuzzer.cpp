@@ -30,8 +30,8 @@ GeneralValues fuzzValues()
     values.os = QStringLiteral("Linux");
     values.arch = QStringLiteral("x86_64\n");
     values.custom = QStringLiteral("[INI@d:k] \"q\"");
-    values.environment = QStringList{QStringLiteral("HOME=/home/u"), QStringLiteral("A=[B]"), QStringLiteral("B=[@e:loop]"),
-                          QStringLiteral("=odd"), QStringLiteral("NOEQUALS")};
+    values.environment = QStringList{QStringLiteral("HOME=/home/u"), QStringLiteral("A=[B]"),
+                                     QStringLiteral("B=[@e:loop]"), QStringLiteral("=odd"), QStringLiteral("NOEQUALS")};
     values.readSetting = readSetting;
     return values;
 }

@@ -53,9 +53,9 @@ GeneralValues fixedGeneralValues()
     values.os = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     values.arch = QStringLiteral("x86_64\n");
     values.custom = QStringLiteral("cv");
-    values.environment = QStringList{QStringLiteral("HOME=/home/u"), QStringLiteral("EQ=a=b"),
-                                     QStringLiteral("EARLY=[VE_LANG]"),
-                                     QStringLiteral("LATER=[@/etc/x.conf:Device/Name]"), QStringLiteral("EMPTY=")};
+    values.environment =
+        QStringList{QStringLiteral("HOME=/home/u"), QStringLiteral("EQ=a=b"), QStringLiteral("EARLY=[VE_LANG]"),
+                    QStringLiteral("LATER=[@/etc/x.conf:Device/Name]"), QStringLiteral("EMPTY=")};
     values.readSetting = readFakeSetting;
     return values;
 }
@@ -67,7 +67,10 @@ struct ResolveCase
     QString expected;
 };
 
-void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResolveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GeneralTokens : public testing::TestWithParam<ResolveCase>
 {
@@ -113,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"settings token without file", "<[INI@:k]>", QStringLiteral("<>")},
         ResolveCase{"unterminated settings token stays", "a[@/etc/x.conf:k", QStringLiteral("a[@/etc/x.conf:k")},
         ResolveCase{"unterminated ini token stays", "a[INI@/etc/y.ini:k", QStringLiteral("a[INI@/etc/y.ini:k")},
-        ResolveCase{"value starting with a token is not expanded", "<[@/etc/chain.conf:starts]>",
-                    QStringLiteral("<>")},
+        ResolveCase{"value starting with a token is not expanded", "<[@/etc/chain.conf:starts]>", QStringLiteral("<>")},
         ResolveCase{"value holding a token is expanded", "[@/etc/chain.conf:holds]", QStringLiteral("go Tablet")},
         ResolveCase{"value naming itself stops", "[@/etc/self.conf:loop]", QString(100, QLatin1Char('a'))}),
     CaseNameOf());
@@ -132,25 +134,25 @@ TEST_P(ShownTokens, Show)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShownTokens,
-    testing::Values(
-        ResolveCase{"text without brackets", "setup.sh --quiet", QStringLiteral("setup.sh --quiet")},
-        ResolveCase{"client values are shown", "[VE_CLIENT_PATH] --lang=[VE_LANG] [VE_CUSTOM]",
-                    QStringLiteral("/opt/de_DE/client --lang=de_DE cv")},
-        ResolveCase{"environment token stays", "--home=[HOME]/x", QStringLiteral("--home=[HOME]/x")},
-        ResolveCase{"environment names match case", "<[home]>", QStringLiteral("<>")},
-        ResolveCase{"empty environment value stays a token", "<[EMPTY]>", QStringLiteral("<[EMPTY]>")},
-        ResolveCase{"settings token stays", "--name [@/etc/x.conf:Device/Name]",
-                    QStringLiteral("--name [@/etc/x.conf:Device/Name]")},
-        ResolveCase{"ini settings token stays", "[INI@/etc/y.ini:k]", QStringLiteral("[INI@/etc/y.ini:k]")},
-        ResolveCase{"missing settings file stays a token", "[@/etc/none.conf:k]",
-                    QStringLiteral("[@/etc/none.conf:k]")},
-        ResolveCase{"unknown tokens are removed", "[VE_UNKNOWN]a[anything]b", QStringLiteral("ab")},
-        ResolveCase{"copy command token is removed", "[VE_COPY_COMMAND]x", QStringLiteral("x")},
-        ResolveCase{"url loses user info, password and query",
-                    "--from https://user:pw@dl.example/a.run?token=t1 --to [HOME]",
-                    QStringLiteral("--from https://dl.example/a.run --to [HOME]")},
-        ResolveCase{"url built from tokens", "\"http://[EQ]@h.example/[VE_LANG]?k=[@/etc/x.conf:Device/Name]\"",
-                    QStringLiteral("\"http://h.example/de_DE\"")}),
+    testing::Values(ResolveCase{"text without brackets", "setup.sh --quiet", QStringLiteral("setup.sh --quiet")},
+                    ResolveCase{"client values are shown", "[VE_CLIENT_PATH] --lang=[VE_LANG] [VE_CUSTOM]",
+                                QStringLiteral("/opt/de_DE/client --lang=de_DE cv")},
+                    ResolveCase{"environment token stays", "--home=[HOME]/x", QStringLiteral("--home=[HOME]/x")},
+                    ResolveCase{"environment names match case", "<[home]>", QStringLiteral("<>")},
+                    ResolveCase{"empty environment value stays a token", "<[EMPTY]>", QStringLiteral("<[EMPTY]>")},
+                    ResolveCase{"settings token stays", "--name [@/etc/x.conf:Device/Name]",
+                                QStringLiteral("--name [@/etc/x.conf:Device/Name]")},
+                    ResolveCase{"ini settings token stays", "[INI@/etc/y.ini:k]", QStringLiteral("[INI@/etc/y.ini:k]")},
+                    ResolveCase{"missing settings file stays a token", "[@/etc/none.conf:k]",
+                                QStringLiteral("[@/etc/none.conf:k]")},
+                    ResolveCase{"unknown tokens are removed", "[VE_UNKNOWN]a[anything]b", QStringLiteral("ab")},
+                    ResolveCase{"copy command token is removed", "[VE_COPY_COMMAND]x", QStringLiteral("x")},
+                    ResolveCase{"url loses user info, password and query",
+                                "--from https://user:pw@dl.example/a.run?token=t1 --to [HOME]",
+                                QStringLiteral("--from https://dl.example/a.run --to [HOME]")},
+                    ResolveCase{"url built from tokens",
+                                "\"http://[EQ]@h.example/[VE_LANG]?k=[@/etc/x.conf:Device/Name]\"",
+                                QStringLiteral("\"http://h.example/de_DE\"")}),
     CaseNameOf());
 
 UpdateValues fixedUpdateValues()
@@ -216,7 +218,10 @@ struct SplitCase
     QStringList expected;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLineSplit : public testing::TestWithParam<SplitCase>
 {
@@ -230,18 +235,17 @@ TEST_P(CommandLineSplit, Split)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineSplit,
-    testing::Values(
-        SplitCase{"empty", "", {}}, SplitCase{"blanks only", "   ", {}},
-        SplitCase{"several blanks", "a   b ", {"a", "b"}},
-        SplitCase{"quoted run then word", "\"x y\" z", {"x y", "z"}},
-        SplitCase{"no blanks around quotes", "a\"b c\"d", {"a", "b c", "d"}},
-        SplitCase{"empty quotes", "a \"\" b", {"a", "", "b"}}, SplitCase{"only empty quotes", "\"\"", {""}},
-        SplitCase{"unclosed quote", "\"open a  b", {"\"open", "a", "b"}},
-        SplitCase{"unclosed quote after a pair", "a \"b c\" \"d e", {"a", "b c", "\"d", "e"}},
-        SplitCase{"word ending in unclosed quote", "x y\"", {"x", "y\""}},
-        SplitCase{"two quoted runs", "\"a b\"\"c d\"", {"a b", "c d"}},
-        SplitCase{"tabs do not separate", "a\tb c", {"a\tb", "c"}},
-        SplitCase{"no escape character", "\"a\\\" b\"", {"a\\", "b\""}}),
+    testing::Values(SplitCase{"empty", "", {}}, SplitCase{"blanks only", "   ", {}},
+                    SplitCase{"several blanks", "a   b ", {"a", "b"}},
+                    SplitCase{"quoted run then word", "\"x y\" z", {"x y", "z"}},
+                    SplitCase{"no blanks around quotes", "a\"b c\"d", {"a", "b c", "d"}},
+                    SplitCase{"empty quotes", "a \"\" b", {"a", "", "b"}}, SplitCase{"only empty quotes", "\"\"", {""}},
+                    SplitCase{"unclosed quote", "\"open a  b", {"\"open", "a", "b"}},
+                    SplitCase{"unclosed quote after a pair", "a \"b c\" \"d e", {"a", "b c", "\"d", "e"}},
+                    SplitCase{"word ending in unclosed quote", "x y\"", {"x", "y\""}},
+                    SplitCase{"two quoted runs", "\"a b\"\"c d\"", {"a b", "c d"}},
+                    SplitCase{"tabs do not separate", "a\tb c", {"a\tb", "c"}},
+                    SplitCase{"no escape character", "\"a\\\" b\"", {"a\\", "b\""}}),
     CaseNameOf());
 
 // The live values: the store, the probes, the environment and real files.
@@ -264,7 +268,10 @@ protected:
 
     static Vellora::Config* config() { return Vellora::Config::Instance(); }
 
-    static QString resolveGeneral(const char* text) { return Vellora::Commander::resolveGeneral(QString::fromUtf8(text)); }
+    static QString resolveGeneral(const char* text)
+    {
+        return Vellora::Commander::resolveGeneral(QString::fromUtf8(text));
+    }
 
     QTemporaryDir m_dir;
 };
@@ -320,7 +327,8 @@ TEST_F(LiveTokens, SettingsFilesInBothFormats)
     }
     const QString native = QStringLiteral("[@%1:Device/Name]").arg(file);
     const QString ini = QStringLiteral("[INI@%1:Paths/root]").arg(file);
-    EXPECT_EQ(Vellora::Commander::resolveGeneral(native + QLatin1Char('|') + ini), QStringLiteral("Pen Tablet|/opt/pen"));
+    EXPECT_EQ(Vellora::Commander::resolveGeneral(native + QLatin1Char('|') + ini),
+              QStringLiteral("Pen Tablet|/opt/pen"));
     EXPECT_EQ(Vellora::Commander::resolveGeneral(QStringLiteral("[INI@%1:Device/Name]").arg(file)),
               QStringLiteral("Pen Tablet"));
     EXPECT_EQ(Vellora::Commander::resolveGeneral(QStringLiteral("<[@%1:Device/Missing]>").arg(file)),
@@ -383,10 +391,11 @@ TEST_F(LiveTokens, UpdateValuesOfTheRunnersUpdate)
     Vellora::Commander commander;
     commander.setUpdate(update);
     const QString package = Vellora::LocalFile::getDownloadPath() + QStringLiteral("/a.tar.gz");
-    const char* text = "[VE_UP_CODE] [VE_UP_LINK] [VE_UP_SIZE] [VE_UP_TARGETVERSION] [VE_UP_TARGETCODE] "
-                       "[VE_UP_TYPE] [VE_FILE] [VE_FILE_SIZE] [VE_FILENAME] [VE_FILEEXT]";
-    const QString before = QStringLiteral("U1 http://127.0.0.1:1/files/fr_FR/a.tar.gz 3 kB 2.0 V2 2 %1 0 a.tar.gz tar.gz")
-                               .arg(package);
+    const char* text =
+        "[VE_UP_CODE] [VE_UP_LINK] [VE_UP_SIZE] [VE_UP_TARGETVERSION] [VE_UP_TARGETCODE] "
+        "[VE_UP_TYPE] [VE_FILE] [VE_FILE_SIZE] [VE_FILENAME] [VE_FILEEXT]";
+    const QString before =
+        QStringLiteral("U1 http://127.0.0.1:1/files/fr_FR/a.tar.gz 3 kB 2.0 V2 2 %1 0 a.tar.gz tar.gz").arg(package);
     EXPECT_EQ(commander.resolve(QString::fromUtf8(text)), before);
 
     QFile file(package);

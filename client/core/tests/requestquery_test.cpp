@@ -39,8 +39,7 @@ TEST(RequestQuery, KeysInOrderWithTheVersionAskedAbout)
     } cases[] = {
         {"by product code and version, empty values named", byProduct(),
          "key=k1&" + common + "&custom&ident&productCode=P&productVersion=1.0"},
-        {"a test key after the key",
-         with(byProduct(), [](RequestValues& v) { v.testKey = QStringLiteral("t9"); }),
+        {"a test key after the key", with(byProduct(), [](RequestValues& v) { v.testKey = QStringLiteral("t9"); }),
          "key=k1&test=t9&" + common + "&custom&ident&productCode=P&productVersion=1.0"},
         {"a version code instead of the product's",
          with(byProduct(), [](RequestValues& v) { v.versionCode = QStringLiteral("V7"); }),

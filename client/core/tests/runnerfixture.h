@@ -97,7 +97,8 @@ protected:
 
     QStringList logLines() const
     {
-        return QString::fromUtf8(readFile(path(QStringLiteral("run.log")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(readFile(path(QStringLiteral("run.log"))))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QTemporaryDir m_dir;

@@ -84,9 +84,10 @@ TEST_F(SettingsStore, LivesInTheUsersConfigDirectory)
 TEST_F(SettingsStore, InstallationIdIsMadeOnceAndSharedByEveryKey)
 {
     const QString id = Settings().uuid();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"))
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"))
+            .match(id)
+            .hasMatch())
         << id.toStdString();
     EXPECT_EQ(Settings().uuid(), id);
     useKey(QStringLiteral("key-B"));
@@ -258,7 +259,8 @@ TEST_F(SettingsStore, UpdateMessageAndIgnoreState)
 TEST_F(SettingsStore, DownloadPathDefaultsToTheTemporaryDirectory)
 {
     EXPECT_EQ(Settings().getDownloadPath(), QDir::tempPath());
-    Settings().setValue(Config::Instance()->getKeyHashed() + QStringLiteral("/DownloadPath"), QStringLiteral("/srv/dl"));
+    Settings().setValue(Config::Instance()->getKeyHashed() + QStringLiteral("/DownloadPath"),
+                        QStringLiteral("/srv/dl"));
     EXPECT_EQ(Settings().getDownloadPath(), QStringLiteral("/srv/dl"));
 }
 
@@ -329,8 +331,8 @@ TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
     EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/dl/7.run"));
 
     QProcess sed;
-    sed.start(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s#/dl/7.run#/elsewhere/7.run#"),
-                                      Settings().fileName()});
+    sed.start(QStringLiteral("sed"),
+              {QStringLiteral("-i"), QStringLiteral("s#/dl/7.run#/elsewhere/7.run#"), Settings().fileName()});
     ASSERT_TRUE(sed.waitForFinished());
     ASSERT_EQ(sed.exitCode(), 0);
     EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/elsewhere/7.run"));

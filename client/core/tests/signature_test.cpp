@@ -67,8 +67,9 @@ public:
     {
         const QString privateKey = path(QStringLiteral("other-private.pem"));
         const QString publicKey = path(QStringLiteral("other-public.pem"));
-        openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
-                 QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"), privateKey});
+        openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("RSA"),
+                 QStringLiteral("-pkeyopt"), QStringLiteral("rsa_keygen_bits:2048"), QStringLiteral("-out"),
+                 privateKey});
         openssl({QStringLiteral("pkey"), QStringLiteral("-in"), privateKey, QStringLiteral("-pubout"),
                  QStringLiteral("-out"), publicKey});
         return publicKey;
@@ -99,7 +100,17 @@ QByteArray flipLastDigit(QByteArray hex)
     return hex;
 }
 
-enum class Key { CompiledIn, BuildKeyFile, OtherKeyFile, TextFile, PublicKeyDer, PrivateKeyPem, EndlessFile, MissingFile };
+enum class Key
+{
+    CompiledIn,
+    BuildKeyFile,
+    OtherKeyFile,
+    TextFile,
+    PublicKeyDer,
+    PrivateKeyPem,
+    EndlessFile,
+    MissingFile
+};
 
 struct SignatureCase
 {
@@ -111,9 +122,15 @@ struct SignatureCase
     bool valid;
 };
 
-void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SignatureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-QByteArray unchanged(const QByteArray& bytes) { return bytes; }
+QByteArray unchanged(const QByteArray& bytes)
+{
+    return bytes;
+}
 
 const SignatureCase kSignatureCases[] = {
     {"compiled-in key, SHA-1 signature", Key::CompiledIn, "sha1", unchanged, unchanged, true},

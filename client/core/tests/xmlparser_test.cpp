@@ -78,7 +78,7 @@ TEST_F(ReplyReader, ReadsEveryField)
     EXPECT_EQ(first.getTargetVersion().getName(), QStringLiteral("One-one"));
 
     const Vellora::Update second = m_config.updates().at(1);
-    EXPECT_EQ(second.getType(), 0);                            // not a number
+    EXPECT_EQ(second.getType(), 0);                              // not a number
     EXPECT_EQ(second.getChecksumAlg(), QStringLiteral("sha1"));  // the later form wins
     EXPECT_TRUE(second.getChecksum().isEmpty());
 
@@ -94,9 +94,10 @@ const char kMinimal[] = "<r><status><code>0</code></status><product/><version/><
 
 TEST_F(ReplyReader, SectionsAreFoundAnywhereInAnyOrder)
 {
-    EXPECT_TRUE(parse(QStringLiteral(
-        "<any><messages/><deep><updates><update><code>U</code></update></updates></deep>"
-        "<version><version>3</version></version><product><code>P</code></product><status><code>0</code></status></any>")));
+    EXPECT_TRUE(
+        parse(QStringLiteral("<any><messages/><deep><updates><update><code>U</code></update></updates></deep>"
+                             "<version><version>3</version></version><product><code>P</code></product><status><code>0</"
+                             "code></status></any>")));
     EXPECT_EQ(m_config.version().getVersion(), QStringLiteral("3"));
     EXPECT_EQ(m_config.updates().size(), 1);
     EXPECT_EQ(m_config.product().getCode(), QStringLiteral("P"));
@@ -121,9 +122,9 @@ TEST_F(ReplyReader, OnlyDirectChildrenAreRead)
 
 TEST_F(ReplyReader, TheLastOfARepeatedChildWins)
 {
-    EXPECT_TRUE(parse(QStringLiteral(
-        "<r><status><code>0</code><code>5</code></status><product><name>a</name><name>b</name></product>"
-        "<version/><updates/><messages/></r>")));
+    EXPECT_TRUE(parse(
+        QStringLiteral("<r><status><code>0</code><code>5</code></status><product><name>a</name><name>b</name></product>"
+                       "<version/><updates/><messages/></r>")));
     EXPECT_EQ(m_config.product().getName(), QStringLiteral("b"));
 }
 
@@ -133,8 +134,12 @@ TEST_F(ReplyReader, StatusCodeIsReadAsBase10AndIsMinusOneWhenAbsent)
     {
         const char* status;
         int code;
-    } cases[] = {{"<code>0</code>", 0}, {"<code>17</code>", 17}, {"<code>abc</code>", 0}, {"<code>0x1</code>", 0},
-                 {"<message>no code</message>", -1}, {"", -1}};
+    } cases[] = {{"<code>0</code>", 0},
+                 {"<code>17</code>", 17},
+                 {"<code>abc</code>", 0},
+                 {"<code>0x1</code>", 0},
+                 {"<message>no code</message>", -1},
+                 {"", -1}};
     for (const auto& c : cases) {
         Config config;
         XmlParser parser(nullptr, &config);
@@ -155,8 +160,9 @@ TEST_F(ReplyReader, FlagsAreTrueOnlyForOne)
         Config config;
         XmlParser parser(nullptr, &config);
         ASSERT_TRUE(parser.parse(
-            QStringLiteral("<r><status/><product/><version/><updates><update><mandatory>%1</mandatory></update></updates>"
-                           "<messages/></r>")
+            QStringLiteral(
+                "<r><status/><product/><version/><updates><update><mandatory>%1</mandatory></update></updates>"
+                "<messages/></r>")
                 .arg(QString::fromLatin1(c.text))));
         EXPECT_EQ(config.updates().at(0).isMandatory(), c.flag) << c.text;
     }
@@ -168,7 +174,8 @@ TEST_F(ReplyReader, AnotherProductsReplyIsRejected)
     EXPECT_FALSE(parse(QStringLiteral(
         "<r><status/><product><name>N</name><code>P2</code></product><version/><updates/><messages/></r>")));
     EXPECT_TRUE(m_config.product().getName().isEmpty());
-    EXPECT_TRUE(parse(QStringLiteral("<r><status/><product><code>P1</code></product><version/><updates/><messages/></r>")));
+    EXPECT_TRUE(
+        parse(QStringLiteral("<r><status/><product><code>P1</code></product><version/><updates/><messages/></r>")));
     EXPECT_TRUE(parse(QStringLiteral("<r><status/><product/><version/><updates/><messages/></r>")));
 }
 
@@ -212,8 +219,8 @@ TEST_F(ReplyReader, MalformedXmlIsLoggedWithLineAndColumn)
 // Elements nested depth deep inside a reply that is complete otherwise.
 QString nestedReply(int depth)
 {
-    return QStringLiteral("<r><status/><product/><version/><updates/><messages/>") + QStringLiteral("<a>").repeated(depth)
-           + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</r>");
+    return QStringLiteral("<r><status/><product/><version/><updates/><messages/>")
+           + QStringLiteral("<a>").repeated(depth) + QStringLiteral("</a>").repeated(depth) + QStringLiteral("</r>");
 }
 
 TEST_F(ReplyReader, ADocumentNestedTooDeepIsRefusedBeforeItIsBuilt)
@@ -235,9 +242,9 @@ TEST_F(ReplyReader, ADocumentNestedTooDeepIsRefusedBeforeItIsBuilt)
 
 TEST_F(ReplyReader, ValuesAreNotTrimmedAndUnescapedHtmlKeepsOnlyItsText)
 {
-    EXPECT_TRUE(parse(QStringLiteral(
-        "<r><status/><product><name>  spaced  </name></product><version/><updates/>"
-        "<messages><message><message>Hello <b>bold</b> world</message></message></messages></r>")));
+    EXPECT_TRUE(parse(
+        QStringLiteral("<r><status/><product><name>  spaced  </name></product><version/><updates/>"
+                       "<messages><message><message>Hello <b>bold</b> world</message></message></messages></r>")));
     EXPECT_EQ(m_config.product().getName(), QStringLiteral("  spaced  "));
     EXPECT_EQ(m_config.messages().at(0).getMessage(), QStringLiteral("Hello bold world"));
 }

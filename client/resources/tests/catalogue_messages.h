@@ -3,7 +3,8 @@
 // Every message the interface catalogues carry, by context and English source
 // text, as the program asks for them.
 
-struct CatalogueMessage {
+struct CatalogueMessage
+{
     const char* context;
     const char* source;
 };
@@ -63,7 +64,9 @@ inline constexpr CatalogueMessage kCatalogueMessages[] = {
     {"UserMessages", "Mark as read and close"},
     {"UserMessages", "Not Now"},
     {"UserMessages", "Not now"},
-    {"UserMessages", "There is a new message available:<br><br><b>%1</b><br><br>Do you want to read this message in your standard browser now?"},
+    {"UserMessages",
+     "There is a new message available:<br><br><b>%1</b><br><br>Do you want to read this message in your standard "
+     "browser now?"},
     {"UserMessages", "Yes"},
     {"UserMessagesEx", "Mark as read"},
     {"UserMessagesEx", "Not Now"},

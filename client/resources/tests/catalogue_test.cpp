@@ -18,7 +18,8 @@
 
 namespace {
 
-struct Language {
+struct Language
+{
     const char* code;
     // A full locale name, as `-l` or the system locale gives it.
     const char* locale;
@@ -35,8 +36,7 @@ void PrintTo(const Language& language, std::ostream* out)
 }
 
 const Language kLanguages[] = {
-    {"es", "es_ES"}, {"de", "de_DE"}, {"ja", "ja_JP"},
-    {"ko", "ko_KR"}, {"ru", "ru_RU"}, {"zh", "zh_CN"},
+    {"es", "es_ES"}, {"de", "de_DE"}, {"ja", "ja_JP"}, {"ko", "ko_KR"}, {"ru", "ru_RU"}, {"zh", "zh_CN"},
 };
 
 // Argument markers and markup the program fills in or renders: a translation
@@ -55,7 +55,8 @@ std::string markersOf(const QString& text)
 
 using MessageKey = QPair<QString, QString>;
 
-struct CatalogueEntry {
+struct CatalogueEntry
+{
     MessageKey key;
     QString translation;
     bool finished = true;
@@ -89,7 +90,9 @@ QList<CatalogueEntry> readTsDocument(const QByteArray& document)
     return entries;
 }
 
-class CompiledInCatalogue : public testing::TestWithParam<Language> {};
+class CompiledInCatalogue : public testing::TestWithParam<Language>
+{
+};
 
 TEST_P(CompiledInCatalogue, TranslatesEveryMessageKeepingItsMarkers)
 {
@@ -146,4 +149,4 @@ TEST_P(CompiledInCatalogue, HoldsExactlyTheProgramsMessagesAllFinished)
 
 INSTANTIATE_TEST_SUITE_P(Languages, CompiledInCatalogue, testing::ValuesIn(kLanguages), languageName);
 
-} // namespace
+}  // namespace

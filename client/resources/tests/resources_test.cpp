@@ -84,7 +84,8 @@ TEST(CompiledInResources, SignatureKeyIsAPemRsa4096PublicKey)
     EXPECT_TRUE(pem.endsWith("-----END PUBLIC KEY-----\n"));
 }
 
-struct ImageCase {
+struct ImageCase
+{
     const char* path;
     int side;
     // PNG colour type from the header: 6 RGBA, 3 palette.
@@ -102,7 +103,9 @@ std::string imageName(const testing::TestParamInfo<ImageCase>& info)
     return QFileInfo(QString::fromLatin1(info.param.path)).baseName().toStdString();
 }
 
-class CompiledInImage : public testing::TestWithParam<ImageCase> {};
+class CompiledInImage : public testing::TestWithParam<ImageCase>
+{
+};
 
 TEST_P(CompiledInImage, IsAPngOfItsSizeAndColourType)
 {
@@ -121,16 +124,14 @@ TEST_P(CompiledInImage, IsAPngOfItsSizeAndColourType)
     EXPECT_TRUE(image.hasAlphaChannel());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, CompiledInImage,
-    testing::Values(
-        ImageCase{":/images/vellora.png", 256, 6, QImage::Format_ARGB32},
-        ImageCase{":/images/empty.png", 32, 6, QImage::Format_ARGB32},
-        ImageCase{":/images/cancel.png", 128, 6, QImage::Format_ARGB32},
-        ImageCase{":/images/left.png", 128, 3, QImage::Format_Indexed8},
-        ImageCase{":/images/right.png", 128, 3, QImage::Format_Indexed8},
-        ImageCase{":/images/messages.png", 64, 6, QImage::Format_ARGB32},
-        ImageCase{":/images/updates.png", 64, 6, QImage::Format_ARGB32}),
-    imageName);
+INSTANTIATE_TEST_SUITE_P(Images, CompiledInImage,
+                         testing::Values(ImageCase{":/images/vellora.png", 256, 6, QImage::Format_ARGB32},
+                                         ImageCase{":/images/empty.png", 32, 6, QImage::Format_ARGB32},
+                                         ImageCase{":/images/cancel.png", 128, 6, QImage::Format_ARGB32},
+                                         ImageCase{":/images/left.png", 128, 3, QImage::Format_Indexed8},
+                                         ImageCase{":/images/right.png", 128, 3, QImage::Format_Indexed8},
+                                         ImageCase{":/images/messages.png", 64, 6, QImage::Format_ARGB32},
+                                         ImageCase{":/images/updates.png", 64, 6, QImage::Format_ARGB32}),
+                         imageName);
 
-} // namespace
+}  // namespace

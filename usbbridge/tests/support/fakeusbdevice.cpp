@@ -73,9 +73,7 @@ Bytes FakeUsbDevice::descriptors(const FakeUsbDeviceSpec& spec)
 }
 
 FakeUsbDevice::FakeUsbDevice(UMockdevTestbed* testbed, const std::string& deviceNode, const FakeUsbDeviceSpec& spec)
-    : m_spec(spec)
-    , m_descriptors(descriptors(spec))
-    , m_driverBound(spec.kernelDriverBound)
+    : m_spec(spec), m_descriptors(descriptors(spec)), m_driverBound(spec.kernelDriverBound)
 {
     UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctlThunk), this);
@@ -264,7 +262,14 @@ int FakeUsbDevice::standardControl(const ControlRequest& request, uint8_t* data)
 
 int FakeUsbDevice::dfuControl(const ControlRequest& request, uint8_t* data)
 {
-    enum : uint8_t { Idle = 2, DownloadSync = 3, DownloadIdle = 5, ManifestSync = 6, Error = 10 };
+    enum : uint8_t
+    {
+        Idle = 2,
+        DownloadSync = 3,
+        DownloadIdle = 5,
+        ManifestSync = 6,
+        Error = 10
+    };
     switch (request.request) {
     case 0:  // DETACH
         return 0;
@@ -348,7 +353,7 @@ bool FakeUsbDevice::onIoctl(UMockdevIoctlClient* client)
     } else if (request == USBDEVFS_GET_CAPABILITIES) {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(argument, 0, sizeof(guint32), &error);
         *reinterpret_cast<guint32*>(d->data) = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION
-            | USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+                                               | USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
         g_object_unref(d);
     } else if (request == USBDEVFS_CLAIMINTERFACE || request == USBDEVFS_RELEASEINTERFACE) {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(argument, 0, sizeof(int), &error);
@@ -387,13 +392,14 @@ bool FakeUsbDevice::onIoctl(UMockdevIoctlClient* client)
     } else if (request == USBDEVFS_SUBMITURB) {
         UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(argument, 0, sizeof(usbdevfs_urb), &error);
         auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
-        UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
-                                                                size_t(urb->buffer_length), &error);
+        UMockdevIoctlData* buffer =
+            umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer), size_t(urb->buffer_length), &error);
         Urb* pending = new Urb{urbData};  // keeps the buffer alive as its child
         if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
             const auto* setup = reinterpret_cast<const usb_ctrlrequest*>(buffer->data);
             uint8_t* payload = buffer->data + 8;
-            ControlRequest control{setup->bRequestType, setup->bRequest, setup->wValue, setup->wIndex, setup->wLength, {}};
+            ControlRequest control{setup->bRequestType, setup->bRequest, setup->wValue,
+                                   setup->wIndex,       setup->wLength,  {}};
             if (!(setup->bRequestType & 0x80))
                 control.data.assign(payload, payload + setup->wLength);
             const int length = handleControl(control, payload);

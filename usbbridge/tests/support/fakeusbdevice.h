@@ -84,7 +84,6 @@ public:
     bool kernelDriverBound() const;
     int pendingInTransfers() const;
 
-
 private:
     struct Urb;
     static int onIoctlThunk(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self);

@@ -61,9 +61,14 @@ JavaHarness::JavaHarness(const std::map<std::string, std::string>& environment)
     // No performance data file in the shared /tmp. The virtual machine's own
     // messages (the JNI checks' warnings among them) go to standard error,
     // where the tests look for them, instead of into the answers.
-    std::vector<std::string> arguments = {USBBRIDGE_JAVA, "-Xcheck:jni", "-XX:-UsePerfData", "-XX:+DisplayVMOutputToStderr",
-                                          "-Djava.library.path=" USBBRIDGE_LIBRARY_DIR, "-cp",
-                                          USBBRIDGE_HARNESS_CLASSPATH, "usbbridgetest.Harness"};
+    std::vector<std::string> arguments = {USBBRIDGE_JAVA,
+                                          "-Xcheck:jni",
+                                          "-XX:-UsePerfData",
+                                          "-XX:+DisplayVMOutputToStderr",
+                                          "-Djava.library.path=" USBBRIDGE_LIBRARY_DIR,
+                                          "-cp",
+                                          USBBRIDGE_HARNESS_CLASSPATH,
+                                          "usbbridgetest.Harness"};
     std::vector<std::string> variables = currentEnvironment(environment);
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(variables);
@@ -112,7 +117,8 @@ std::string JavaHarness::readLine(int timeoutMs)
             m_pendingOutput.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return "";
         pollfd p{m_fromJava, POLLIN, 0};

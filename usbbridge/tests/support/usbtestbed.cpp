@@ -47,7 +47,8 @@ std::string describe(const FakeUsbDeviceSpec& spec, const std::string& sysPath, 
     text += format("E: PRODUCT=%x/%x/100\n", spec.vendorId, spec.productId);
     text += format("E: TYPE=%d/%d/0\n", spec.deviceClass, spec.deviceSubclass);
     text += format("E: BUSNUM=%03d\nE: DEVNUM=%03d\nE: MAJOR=189\nE: MINOR=%d\n", bus, address, minor);
-    text += format("A: bConfigurationValue=1\\n\nA: bDeviceClass=%02x\\n\nA: bNumConfigurations=1\\n\n", spec.deviceClass);
+    text +=
+        format("A: bConfigurationValue=1\\n\nA: bDeviceClass=%02x\\n\nA: bNumConfigurations=1\\n\n", spec.deviceClass);
     text += "A: bNumInterfaces= 1\\n\n";
     text += format("A: busnum=%d\\n\nA: devnum=%d\\n\nA: dev=189:%d\\n\n", bus, address, minor);
     text += format("A: idProduct=%04x\\n\nA: idVendor=%04x\\n\nA: speed=12\\n\n", spec.productId, spec.vendorId);
@@ -66,8 +67,7 @@ struct UsbTestbed::Entry
     std::unique_ptr<FakeUsbDevice> device;
 };
 
-UsbTestbed::UsbTestbed()
-    : m_testbed(umockdev_testbed_new())
+UsbTestbed::UsbTestbed() : m_testbed(umockdev_testbed_new())
 {
     if (!umockdev_in_mock_environment())
         throw std::runtime_error("not running under umockdev's preload library");
@@ -125,13 +125,16 @@ namespace Devices {
 
 Bytes penReportDescriptor(uint16_t maxX, uint16_t maxY)
 {
-    return {0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01,              // digitizer, pen, application
-            0x05, 0x01, 0x09, 0x30, 0x15, 0x00,              // generic desktop, X, logical minimum 0
-            0x26, uint8_t(maxX), uint8_t(maxX >> 8),          // logical maximum X
-            0x75, 0x10, 0x95, 0x01, 0x81, 0x02,              // 16 bits, 1, input
-            0x09, 0x31,                                      // Y
-            0x26, uint8_t(maxY), uint8_t(maxY >> 8),          // logical maximum Y
-            0x81, 0x02, 0xC0};
+    return {0x05, 0x0D,          0x09,
+            0x02, 0xA1,          0x01,  // digitizer, pen, application
+            0x05, 0x01,          0x09,
+            0x30, 0x15,          0x00,                // generic desktop, X, logical minimum 0
+            0x26, uint8_t(maxX), uint8_t(maxX >> 8),  // logical maximum X
+            0x75, 0x10,          0x95,
+            0x01, 0x81,          0x02,                // 16 bits, 1, input
+            0x09, 0x31,                               // Y
+            0x26, uint8_t(maxY), uint8_t(maxY >> 8),  // logical maximum Y
+            0x81, 0x02,          0xC0};
 }
 
 FakeUsbDeviceSpec tablet(uint16_t vendorId, uint16_t productId)
