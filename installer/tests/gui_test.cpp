@@ -229,11 +229,20 @@ TEST_F(LicenceDialog, AlreadyAcceptedWithLicenceOnlyShowsNothing)
     EXPECT_FALSE(QFile::exists(path("installed")));
 }
 
-TEST_F(SetupgaugeOnDisplay, EmptyEnglishTextGivesTheLinkDialog)
+// The licence as a pointer to the web site, in place of a text.
+class LinkDialog : public SetupgaugeOnDisplay
+{
+protected:
+    void SetUp() override
+    {
+        writeFile("eulaurl.txt", "Read the licence on our web site.\n");
+        writeFile("installer", "#script_start\ntouch installed\n#script_end\n#Setupgauge_Exit\n");
+    }
+};
+
+TEST_F(LinkDialog, ShownForAnEmptyEnglishText)
 {
     writeFile("eula/English", "");
-    writeFile("eulaurl.txt", "Read the licence on our web site.\n");
-    writeFile("installer", "#script_start\ntouch installed\n#script_end\n#Setupgauge_Exit\n");
     start({});
     const QString dialog = waitForWindow("License Agreement");
     EXPECT_EQ(windowSize(dialog).width(), 400);
@@ -244,10 +253,8 @@ TEST_F(SetupgaugeOnDisplay, EmptyEnglishTextGivesTheLinkDialog)
     EXPECT_TRUE(QFile::exists(path("installed")));
 }
 
-TEST_F(SetupgaugeOnDisplay, LinkDialogClosedIsNotAccepted)
+TEST_F(LinkDialog, ClosedIsNotAccepted)
 {
-    writeFile("eulaurl.txt", "Read the licence on our web site.\n");
-    writeFile("installer", "#script_start\ntouch installed\n#script_end\n");
     start({});
     closeWindow(waitForWindow("License Agreement"));
     const Finished finished = finish();

@@ -27,12 +27,7 @@ protected:
 
     ProgramResult runIn(const QProcessEnvironment& environment, const QStringList& arguments)
     {
-        const ProgramResult result =
-            runProgram(QStringLiteral(VECLIENT_PATH), arguments, environment, workingDirectory());
-        EXPECT_TRUE(result.started);
-        EXPECT_TRUE(result.finished) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(result.crashed) << arguments.join(' ').toStdString();
-        return result;
+        return runProgramToItsEnd(QStringLiteral(VECLIENT_PATH), arguments, environment, workingDirectory());
     }
 
     QString workingDirectory() const { return m_environment.root(); }

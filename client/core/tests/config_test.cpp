@@ -101,13 +101,11 @@ TEST(Config, ClearForgetsListsButKeepsTheProduct)
 TEST(Config, ListsKeepDuplicatesInOrder)
 {
     Config config;
-    Vellora::Update first;
-    first.setCode(QStringLiteral("A"));
-    Vellora::Update second;
-    second.setCode(QStringLiteral("B"));
-    config.addUpdate(first);
-    config.addUpdate(first);
-    config.addUpdate(second);
+    for (const char* code : {"A", "A", "B"}) {
+        Vellora::Update update;
+        update.setCode(QString::fromLatin1(code));
+        config.addUpdate(update);
+    }
     ASSERT_EQ(config.updates().size(), 3);
     EXPECT_EQ(config.updates().at(1).getCode(), QStringLiteral("A"));
     EXPECT_EQ(config.updates().at(2).getCode(), QStringLiteral("B"));

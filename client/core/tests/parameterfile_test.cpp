@@ -57,6 +57,17 @@ protected:
         return changedFields(config, kBuiltIn);
     }
 
+    // What only a full write carries.
+    static void setFullOnlyParameters(Config& config)
+    {
+        config.setExec(QStringLiteral("run [VE_ERRORCODE]"));
+        config.setSplashScreen(QStringLiteral("s.png"));
+        config.setEnforceMessages(true);
+        config.setRelaunch(true);
+        config.setSilent(true);
+        config.setSystemTray(true);
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -188,20 +199,15 @@ TEST_F(ParameterFile, FullWriteHoldsEveryKeyThatIsSet)
     config.setVersion(QStringLiteral("1.0"));
     config.setVersionCode(QStringLiteral("VC"));
     config.setCustomRequestValue(QStringLiteral("a,b;c"));
-    config.setExec(QStringLiteral("run [VE_ERRORCODE]"));
     config.setIdentifier(QStringLiteral("id"));
     config.setAutoProxy(false);
     config.setLanguage(QStringLiteral("de"));
     config.setLogging(QStringLiteral("log.txt"));
-    config.setSplashScreen(QStringLiteral("s.png"));
     config.setStyleSheet(QStringLiteral("a.qss"));
     config.setPublicKeyFile(QStringLiteral("k.pem"));
     config.setTimeOut(7);
     config.setMainIcon(QStringLiteral("i.png"));
-    config.setEnforceMessages(true);
-    config.setRelaunch(true);
-    config.setSilent(true);
-    config.setSystemTray(true);
+    setFullOnlyParameters(config);
 
     const QString file = path("out.cfg");
     ASSERT_TRUE(config.setParametersToFile(file, true));
@@ -225,12 +231,7 @@ TEST_F(ParameterFile, ShortWriteLeavesOutWhatOnlyAFullSetCarries)
     Config config;
     config.setHost(kBuiltIn);
     config.setKey(QStringLiteral("K"));
-    config.setExec(QStringLiteral("cmd"));
-    config.setSplashScreen(QStringLiteral("s.png"));
-    config.setEnforceMessages(true);
-    config.setRelaunch(true);
-    config.setSilent(true);
-    config.setSystemTray(true);
+    setFullOnlyParameters(config);
     config.setTimeOut(20);
     const QString file = path("short.cfg");
     ASSERT_TRUE(config.setParametersToFile(file, false));
