@@ -1,5 +1,7 @@
 #include "binarysettings.h"
 
+#include "initext.h"
+
 #include <QFile>
 #include <QTemporaryFile>
 #include <QtEndian>
@@ -50,15 +52,9 @@ bool BinarySettings::readBinFile(QIODevice& device, QMap<QString, QVariant>& map
     if (!uncompressed)
         return false;
 
-    // The INI reader works on files only.
-    QTemporaryFile textFile;
-    if (!textFile.open() || textFile.write(text) != text.size() || !textFile.flush())
-        return false;
-
-    const QSettings ini(textFile.fileName(), QSettings::IniFormat);
-    for (const QString& key : ini.allKeys())
-        map.insert(key, ini.value(key));
-    return ini.status() == QSettings::NoError;
+    const IniText ini = readIniText(text);
+    map = ini.joinedTexts();
+    return ini.wellFormed;
 }
 
 bool BinarySettings::writeBinFile(QIODevice& device, const QMap<QString, QVariant>& map)

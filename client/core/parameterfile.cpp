@@ -2,6 +2,7 @@
 #include "binarysettings.h"
 #include "config.h"
 #include "endpoint.h"
+#include "initext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +22,29 @@ QSettings::Format formatFor(const QString& fileName)
     return QFileInfo(fileName).suffix() == QLatin1String("cfg") ? QSettings::IniFormat : BinarySettings::format();
 }
 
-// The INI reader turns an unquoted comma into a list; the value is still one text.
-QString textValue(const QSettings& settings, const QString& key)
+// Read as text by our own reader, never by the settings library, whose INI
+// reader deserialises values written as "@Variant(...)".
+QMap<QString, QVariant> readParameters(const QString& fileName)
 {
-    const QVariant value = settings.value(key);
-    if (value.type() == QVariant::StringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    QFile file(fileName);
+    QMap<QString, QVariant> parameters;
+    if (!file.open(QIODevice::ReadOnly))
+        return parameters;
+    if (formatFor(fileName) == QSettings::IniFormat)
+        return readIniText(file.readAll()).joinedTexts();
+    if (!BinarySettings::readBinFile(file, parameters))
+        parameters.clear();
+    return parameters;
 }
 
-bool flagValue(const QSettings& settings, const QString& key)
+QString textValue(const QMap<QString, QVariant>& parameters, const QString& key)
 {
-    return textValue(settings, key).toLower() == QLatin1String("true");
+    return parameters.value(key).toString();
+}
+
+bool flagValue(const QMap<QString, QVariant>& parameters, const QString& key)
+{
+    return textValue(parameters, key).toLower() == QLatin1String("true");
 }
 
 const QString kTrue = QStringLiteral("true");
@@ -41,19 +53,19 @@ const QString kTrue = QStringLiteral("true");
 
 void Config::getParametersFromFile(const QString& fileName)
 {
-    const QSettings settings(fileName, formatFor(fileName));
+    const QMap<QString, QVariant> parameters = readParameters(fileName);
     auto readText = [&](const char* key, void (Config::*setter)(const QString&)) {
         const QString name = QString::fromLatin1(key);
-        if (settings.contains(name))
-            (this->*setter)(textValue(settings, name));
+        if (parameters.contains(name))
+            (this->*setter)(textValue(parameters, name));
     };
     auto readFlag = [&](const char* key, void (Config::*setter)(bool)) {
         const QString name = QString::fromLatin1(key);
-        if (settings.contains(name))
-            (this->*setter)(flagValue(settings, name));
+        if (parameters.contains(name))
+            (this->*setter)(flagValue(parameters, name));
     };
     auto readProductVersion = [&](const char* key, void (Config::*setter)(const QString&)) {
-        if (settings.contains(QString::fromLatin1(key)))
+        if (parameters.contains(QString::fromLatin1(key)))
             setSingleMode(true);  // presence is enough, even with an empty value
         readText(key, setter);
     };
@@ -68,7 +80,7 @@ void Config::getParametersFromFile(const QString& fileName)
     readText("language", &Config::setLanguage);
     readFlag("silent", &Config::setSilent);
     // Switches to http, never back.
-    if (settings.contains(QStringLiteral("http")) && flagValue(settings, QStringLiteral("http")))
+    if (parameters.contains(QStringLiteral("http")) && flagValue(parameters, QStringLiteral("http")))
         setHost(switchedToHttp(getHost()));
     readFlag("systemtray", &Config::setSystemTray);
     readFlag("relaunch", &Config::setRelaunch);
@@ -78,8 +90,8 @@ void Config::getParametersFromFile(const QString& fileName)
     readText("splash", &Config::setSplashScreen);
     readText("stylesheet", &Config::setStyleSheet);
     readText("public_key", &Config::setPublicKeyFile);
-    if (settings.contains(QStringLiteral("timeout")))
-        setTimeOut(textValue(settings, QStringLiteral("timeout")).toInt());
+    if (parameters.contains(QStringLiteral("timeout")))
+        setTimeOut(textValue(parameters, QStringLiteral("timeout")).toInt());
     readText("custom", &Config::setCustomRequestValue);
     // Carries the automatic-proxy flag itself: "false" turns it off.
     readFlag("noproxy", &Config::setAutoProxy);

@@ -2,6 +2,7 @@
 
 #include "clientinfo.h"
 #include "config.h"
+#include "initext.h"
 #include "localfile.h"
 #include "osdetection.h"
 #include "regularfile.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QTemporaryFile>
 
 namespace Vellora::Placeholders {
 namespace {
@@ -19,14 +19,18 @@ namespace {
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
 // The file is named by the server: only a small regular file is read, and
-// the settings library is given a private copy of it, never the name.
-QString readSettingsFile(const QString& file, const QString& key, QSettings::Format format)
+// only as text, by our own INI reader (the native format on Linux is INI too),
+// since the settings library would deserialise a value such as "@Variant(...)".
+QString readSettingsFile(const QString& file, const QString& key, QSettings::Format)
 {
+    // Looked up as the settings library looks up a key: without empty groups.
+    const QString normalizedKey = key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
     const std::optional<QByteArray> contents = readSmallRegularFile(file, kMaxSettingsFileSize);
-    QTemporaryFile copy;
-    if (!contents || !copy.open() || copy.write(*contents) != contents->size() || !copy.flush())
+    if (normalizedKey.isEmpty() || !contents)
         return QString();
-    return QSettings(copy.fileName(), format).value(key).toString();
+    const QStringList pieces = readIniText(*contents).values.value(normalizedKey);
+    // A list, split at unquoted commas, gave no text through the settings library either.
+    return pieces.size() == 1 ? pieces.first() : QString();
 }
 
 }  // namespace

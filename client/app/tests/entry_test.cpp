@@ -105,6 +105,20 @@ TEST_F(VeclientRun, ConfigFallsBackToVeclientBin)
     EXPECT_EQ(result.standardOutput, kNothingRegisteredLog);
 }
 
+// A value the settings library would deserialise, here into a list larger
+// than memory, is only the text it reads.
+TEST_F(VeclientRun, ATypedValueInTheParameterFileIsText)
+{
+    const QByteArray parameters = "[General]\nkey=@Variant(\\0\\0\\0\\(13 4)\nlog=-\n";
+    writeFile("typed.cfg", parameters);
+    writeFile("typed.bin", qCompress(parameters));
+    for (const char* name : {"typed.cfg", "typed.bin"}) {
+        const ProgramResult result = run({"-config", QString::fromLatin1(name), "-check"});
+        EXPECT_EQ(result.exitCode, 110) << name;
+        EXPECT_EQ(result.standardOutput, kNothingRegisteredLog) << name;
+    }
+}
+
 TEST_F(VeclientRun, TheCommandLineOverridesTheFile)
 {
     writeFile("veclient.cfg", "key=K6\nlog=file.log\n");

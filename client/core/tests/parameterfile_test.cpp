@@ -156,6 +156,80 @@ const FileCase kFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, HandWrittenFile, testing::ValuesIn(kFileCases), CaseNameOf());
 
+// "@Variant(" followed by the bytes the fuzzer found: deserialised, they ask
+// for a list far larger than memory.
+const QByteArray kCrashingValue = "@Variant(\\0\\0\\0\\(13 4)";
+const QString kCrashingText = QStringLiteral("@Variant(") + QString(3, QChar(0)) + QStringLiteral("13 4)");
+
+struct ValueCase
+{
+    const char* name;
+    QByteArray contents;  // INI text, read plain and compressed
+    ConfigFields expected;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ValueAsText : public ParameterFile, public testing::WithParamInterface<ValueCase>
+{
+};
+
+// Whatever a value looks like, it is read as its text in both forms; only the
+// writer's marks on a text are undone: "@@" for a leading "@", "@String(...)"
+// around a text with a NUL character.
+TEST_P(ValueAsText, InBothForms)
+{
+    const ValueCase& c = GetParam();
+    EXPECT_EQ(read(write(QStringLiteral("veclient.cfg"), c.contents)), c.expected);
+    EXPECT_EQ(read(write(QStringLiteral("veclient.bin"), compressed(c.contents))), c.expected);
+}
+
+const ValueCase kValueCases[] = {
+    {"the crashing typed value", "[General]\nkey=" + kCrashingValue + "\n", {{"key", kCrashingText}}},
+    {"a typed value in quotes", "key=\"" + kCrashingValue + "\"\n", {{"key", kCrashingText}}},
+    {"its at sign as a hex escape", "key=\\x40Variant(\\0\\0\\0\\(13 4)\n", {{"key", kCrashingText}}},
+    {"its at sign as an octal escape", "key=\\100Variant(\\0\\0\\0\\(13 4)\n", {{"key", kCrashingText}}},
+    {"a typed value as a list piece",
+     "custom=a, " + kCrashingValue + " ,\"@Variant(x)\"\n",
+     {{"customRequestValue", QStringLiteral("a,") + kCrashingText + QStringLiteral(",@Variant(x)")}}},
+    {"a date value",
+     "key=@DateTime(\\0\\0\\0\\(13 4)\n",
+     {{"key", QStringLiteral("@DateTime(") + QString(3, QChar(0)) + QStringLiteral("13 4)")}}},
+    {"the other typed forms",
+     "key=@ByteArray(K)\nicon=@Invalid()\nlanguage=@Size(1 2)\n",
+     {{"key", "@ByteArray(K)"}, {"mainIcon", "@Invalid()"}, {"language", "@Size(1 2)"}}},
+    {"the writer's marks on a text",
+     "key=@@Variant(x)\ncustom=@@a,\"@@b\", @c\nidentifier=@@@\nicon=@String(a\\0b)\n",
+     {{"key", "@Variant(x)"},
+      {"customRequestValue", "@a,@b,@c"},
+      {"identifier", "@@"},
+      {"mainIcon", QStringLiteral("a") + QChar(0) + QStringLiteral("b")}}},
+    {"escapes and quotes",
+     "exec_command=\"run \\\"a b\\\"\\tc;d\" \\x41\\102\\\nE\n",
+     {{"exec", "run \"a b\"\tc;dABE"}}},
+    {"an escaped key", "%6Bey=K\n%U0069con=i.png\n", {{"key", "K"}, {"mainIcon", "i.png"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ValueAsText, testing::ValuesIn(kValueCases), CaseNameOf());
+
+// What the writer makes of awkward texts comes back unchanged.
+TEST_F(ParameterFile, AwkwardTextsComeBackAsWritten)
+{
+    for (const QString& text : {QStringLiteral("@Variant(x)"), QStringLiteral("@@x"), QStringLiteral("@"),
+                                QStringLiteral(" a, b ;c "), QStringLiteral("q\"b\\s\tt"), kCrashingText}) {
+        for (const char* name : {"round.cfg", "round.bin"}) {
+            Config config;
+            config.setKey(text);
+            const QString file = path(QString::fromLatin1(name));
+            ASSERT_TRUE(config.setParametersToFile(file, true));
+            EXPECT_EQ(read(file).value(QStringLiteral("key")), text) << name;
+        }
+    }
+}
+
 TEST_F(ParameterFile, AnAbsentFileChangesNothing)
 {
     EXPECT_TRUE(read(path("missing.cfg")).isEmpty());

@@ -339,6 +339,38 @@ TEST_F(LiveTokens, SettingsFilesInBothFormats)
     EXPECT_FALSE(QFile::exists(missingFile));
 }
 
+// A settings file is read as text: a value the settings library would
+// deserialise, here into a list larger than memory, gives its text.
+TEST_F(LiveTokens, SettingsValuesAreText)
+{
+    const QString file = m_dir.filePath(QStringLiteral("typed.conf"));
+    {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(
+            "[G]\ntyped=@Variant(\\0\\0\\0\\(13 4)\nhex=\\x40Variant(x)\nquoted=\"a, b\"\nlist=a, b\n"
+            "at=@@x\n");
+    }
+    const struct
+    {
+        const char* key;
+        QString value;
+    } cases[] = {
+        {"G/typed", QStringLiteral("@Variant(") + QString(3, QChar(0)) + QStringLiteral("13 4)")},
+        {"G/hex", QStringLiteral("@Variant(x)")},
+        {"G/quoted", QStringLiteral("a, b")},
+        {"G/list", QString()},
+        {"G/at", QStringLiteral("@x")},
+        {"/G//at/", QStringLiteral("@x")},
+    };
+    for (const auto& c : cases) {
+        for (const char* opening : {"[@", "[INI@"}) {
+            const QString token = QString::fromLatin1(opening) + file + QLatin1Char(':') + QString::fromLatin1(c.key);
+            EXPECT_EQ(Vellora::Commander::resolveGeneral(token + QLatin1Char(']')), c.value) << token.toStdString();
+        }
+    }
+}
+
 // A server may name any path: a FIFO without a writer or an endless device
 // must neither hold the run nor fill its memory.
 TEST_F(LiveTokens, SettingsTokensReadOnlySmallRegularFiles)
