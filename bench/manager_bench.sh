@@ -9,6 +9,9 @@
 #    one `cp` putting them into place.
 # It prints median wall times, the ratio to the standard tools, the growth from
 # 100 to 1,000 products (linear: about 10) and peak memory (/usr/bin/time -v).
+# Every request tells the server the output of `uname -m`, asked anew each
+# time: the time of starting uname as many times, one after another, is
+# printed beside them, as what the machine charges for that alone.
 #
 #   bench/manager_bench.sh [runs]                 (default 3; build veclient first)
 #   BUILD=build-release bench/manager_bench.sh 3  (another build directory than build)
@@ -143,8 +146,10 @@ for count in "${counts[@]}"; do
   read -r ours_time ours_peak < <(measure "$work/fresh" 1 "${check[@]}")
   read -r tool_time tool_peak < <(measure "$work/fresh" 0 \
     curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
+  read -r floor_time floor_peak < <(measure bash -c 'for ((n = 0; n < $1; n++)); do uname -m; done' - "$count")
   row "veclient -check -s" "$ours_time" "$ours_peak"
   row "curl, the same $count requests" "$tool_time" "$tool_peak"
+  row "uname -m, $count times in a row" "$floor_time" "$floor_peak"
   echo "  ratio veclient / curl: $(ratio "$ours_time" "$tool_time")   (target: 2 at most)"
   median[check-$count]=$ours_time median[check-tools-$count]=$tool_time
 
@@ -163,4 +168,5 @@ for run in check manager; do
     "$(ratio "${median[$run-${counts[-1]}]}" "${median[$run-${counts[0]}]}")" \
     "$(ratio "${median[$run-tools-${counts[-1]}]}" "${median[$run-tools-${counts[0]}]}")"
 done
-echo "(the loopback server signs every reply with a 4096-bit key, for both sides alike)"
+echo "(the loopback server signs every reply with a 4096-bit key, for both sides alike;"
+echo " veclient syncs each downloaded package and each installed file to disk, cp does not)"

@@ -60,9 +60,9 @@ QString kernelDescription(const SystemSources& sources)
 
 }  // namespace
 
-QString OSDetection::getOS()
+QString OSDetection::getOS(const SystemSources& sources)
 {
-    return getLinuxVersion();
+    return getLinuxVersion(sources);
 }
 
 QString OSDetection::getLinuxVersion(const SystemSources& sources)
@@ -103,6 +103,11 @@ QString OSDetection::getMacVersion(const SystemSources& sources)
 QString OSDetection::getOthersVersion()
 {
     return QStringLiteral("Unsupported OS");
+}
+
+SystemValues currentSystemValues(const SystemSources& sources)
+{
+    return {OSDetection::getOS(sources), OSDetection::getArch(sources)};
 }
 
 }  // namespace Vellora

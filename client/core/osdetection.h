@@ -16,13 +16,20 @@ struct SystemSources
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
+// What a request or a command tells of the system, asked anew each time.
+struct SystemValues
+{
+    QString os;    // OSDetection::getOS
+    QString arch;  // OSDetection::getArch
+};
+
 // Tells the update server and the install commands which system the client
 // runs on. Nothing is cached: every call reads the files and runs uname again.
 class OSDetection
 {
 public:
     // I/O: reads the release files and starts uname.
-    static QString getOS();
+    static QString getOS(const SystemSources& sources = SystemSources());
     // The distribution's description from the release files, else the kernel
     // release and the desktop session.
     // I/O: reads the release files and starts uname.
@@ -35,5 +42,8 @@ public:
     static QString getMacVersion(const SystemSources& sources = SystemSources());
     static QString getOthersVersion();
 };
+
+// I/O: reads the release files and starts uname.
+SystemValues currentSystemValues(const SystemSources& sources = SystemSources());
 
 }  // namespace Vellora

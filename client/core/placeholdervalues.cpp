@@ -44,8 +44,9 @@ GeneralValues currentGeneralValues()
     values.workPath = QDir::currentPath();
     values.version = QStringLiteral("%1.%2").arg(ClientInfo::kMajor).arg(ClientInfo::kMinor);
     values.language = config->getLanguage();
-    values.os = OSDetection::getOS();
-    values.arch = OSDetection::getArch();
+    const SystemValues system = currentSystemValues();
+    values.os = system.os;
+    values.arch = system.arch;
     values.custom = config->getCustomRequestValue();
     values.environment = QProcessEnvironment::systemEnvironment().toStringList();
     values.readSetting = readSettingsFile;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The key resource lives in a static library; registering it by hand keeps the
@@ -136,6 +137,22 @@ KeyObject parsePublicKey(const QByteArray& pem)
     return KeyObject(PEM_read_bio_PUBKEY(bio.get(), nullptr, refusePassPhrase, nullptr));
 }
 
+// Parsing a key costs more than checking a small reply with it, and a run
+// checks every reply and package against the same key: the key last parsed is
+// kept, known by its PEM text.
+std::shared_ptr<EVP_PKEY> publicKeyOf(const QByteArray& pem)
+{
+    static std::mutex mutex;
+    static QByteArray parsedPem;
+    static std::shared_ptr<EVP_PKEY> parsed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (pem != parsedPem) {
+        parsed = std::shared_ptr<EVP_PKEY>(parsePublicKey(pem).release(), EVP_PKEY_free);
+        parsedPem = pem;
+    }
+    return parsed;
+}
+
 // Checks the signature over whatever feed hands the started verification.
 bool verifySignatureOver(const QByteArray& signature, const QString& publicKeyFile,
                          const std::function<bool(EVP_MD_CTX*)>& feed)
@@ -146,7 +163,7 @@ bool verifySignatureOver(const QByteArray& signature, const QString& publicKeyFi
     // The digest follows from the key source: SHA-1 for the compiled-in key.
     const EVP_MD* digest = publicKeyFile.isEmpty() ? EVP_sha1() : EVP_sha512();
 
-    const KeyObject key = parsePublicKey(readPublicKey(publicKeyFile));
+    const std::shared_ptr<EVP_PKEY> key = publicKeyOf(readPublicKey(publicKeyFile));
     DigestContext context(EVP_MD_CTX_new());
     if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, digest, nullptr, key.get()) != 1)
         return false;

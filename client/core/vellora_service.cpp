@@ -13,6 +13,7 @@
 #include "runcodes.h"
 #include "security.h"
 #include "settings.h"
+#include "systemvaluesqueue.h"
 #include "sslerrors.h"
 #include "xmlparser.h"
 
@@ -53,13 +54,12 @@ QString translated(const char* text)
 
 // The version keys come from the configuration asked about, all else from the
 // process-wide one, the store and the system.
-RequestValues currentRequestValues(const Config* config)
+RequestValues currentRequestValues(const Config* config, const SystemValues& system)
 {
     const Config* instance = Config::Instance();
     RequestValues values;
-    // Asked before the store is opened: other processes wait while it is.
-    values.os = OSDetection::getOS();
-    values.arch = OSDetection::getArch();
+    values.os = system.os;
+    values.arch = system.arch;
     values.key = instance->getKey();
     values.testKey = instance->getTestKey();
     values.language = instance->getLanguage();
@@ -78,8 +78,9 @@ RequestValues currentRequestValues(const Config* config)
 
 }  // namespace
 
-Service::Service(QObject* parent) : QObject(parent)
+Service::Service(QObject* parent) : QObject(parent), systemValues(new SystemValuesQueue(this))
 {
+    connect(systemValues, &SystemValuesQueue::gathered, this, &Service::sendGathered);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     checkConnected(connect(this, SIGNAL(done()), LimitTimer::Instance(), SLOT(stop())), "Service done");
     checkConnected(connect(this, SIGNAL(doneManager()), LimitTimer::Instance(), SLOT(stop())), "Service doneManager");
@@ -108,21 +109,38 @@ bool Service::checkForUpdates()
                        "Service sslErrors");
     }
     replies.clear();
+    systemValues->stop();
+    asked.clear();
+    sent = 0;
 
     if (instance->isSingleMode())
         return checkForUpdates(instance);
 
-    pending = instance->configurations();
-    if (pending.isEmpty()) {
+    asked = instance->configurations();
+    if (asked.isEmpty()) {
         completeCheck();  // nothing to ask about
         return true;
     }
-    while (!pending.isEmpty())
-        checkForUpdates(pending.takeFirst());
+    // Each request is sent as soon as its system values are in, so that the
+    // programs asked for them run while earlier requests are answered.
+    systemValues->start(asked.size());
     return true;
 }
 
 bool Service::checkForUpdates(Config* config)
+{
+    // Asked before the store is opened: other processes wait while it is.
+    sendRequest(config, currentSystemValues());
+    return true;
+}
+
+void Service::sendGathered(int index, const SystemValues& system)
+{
+    sent = index + 1;
+    sendRequest(asked.at(index), system);
+}
+
+void Service::sendRequest(Config* config, const SystemValues& system)
 {
     const Config* instance = Config::Instance();
     QUrl url(builtInEndpoint());
@@ -135,7 +153,7 @@ bool Service::checkForUpdates(Config* config)
     }
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
-    url.setQuery(requestQuery(currentRequestValues(config)));
+    url.setQuery(requestQuery(currentRequestValues(config, system)));
 
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
@@ -145,7 +163,6 @@ bool Service::checkForUpdates(Config* config)
     checkConnected(connect(reply, SIGNAL(metaDataChanged()), this, SLOT(replyGrew())), "Service metaDataChanged");
     checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(replyGrew())), "Service readyRead");
     replies.insert(reply, config);
-    return true;
 }
 
 void Service::replyGrew()
@@ -243,7 +260,7 @@ void Service::completeCheck()
         emit done();
         return;
     }
-    if (replies.isEmpty() && !(iconDownloader && iconDownloader->isDownloading()))
+    if (sent == asked.size() && replies.isEmpty() && !(iconDownloader && iconDownloader->isDownloading()))
         emit doneManager();
 }
 

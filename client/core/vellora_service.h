@@ -15,6 +15,8 @@ class QNetworkAccessManager;
 namespace Vellora {
 
 class Downloader;
+class SystemValuesQueue;
+struct SystemValues;
 
 // Asks the update server what is new for one product version (single mode)
 // or for every registered one (manager mode), vouches for each reply, has it
@@ -61,13 +63,19 @@ private slots:
 private:
     // Reads a vouched-for reply into its configuration; false when the run ends.
     bool acceptReply(QNetworkReply* reply, Config* config);
+    void sendGathered(int index, const Vellora::SystemValues& system);
+    void sendRequest(Config* config, const Vellora::SystemValues& system);
     void fetchIcon(const Product& product);
     void completeCheck();
 
     QNetworkAccessManager* manager = nullptr;
     Downloader* iconDownloader = nullptr;
     QMap<QNetworkReply*, Config*> replies;
-    QList<Config*> pending;
+    SystemValuesQueue* systemValues;
+    // Manager mode: the configurations asked about, in the order their
+    // requests go out, and how many of them have gone.
+    QList<Config*> asked;
+    int sent = 0;
     int lastStatus = XmlParser::kNoStatus;
     QString lastStatusText;
 };

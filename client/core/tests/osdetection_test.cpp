@@ -3,10 +3,16 @@
 
 #include "casename.h"
 #include "programrun.h"
+#include "systemvaluesqueue.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +123,17 @@ public:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // A uname for -m that prints its own process id, so that every run is told
+    // apart; the run that comes first takes `slowest` longer than the others.
+    void writeUnameNamingItsRun(const char* slowest)
+    {
+        QFile script(m_sources.unameProgram);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n[ \"$1\" = -m ] || exit 99\nif mkdir \"$0.first\" 2>/dev/null; then sleep "
+                     + QByteArray(slowest) + "; fi\necho \"run $$\"\n");
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     void setDesktopSession(const char* value)
     {
         if (value)
@@ -188,6 +205,85 @@ TEST(RealSystem, ArchIsTheOutputOfUnameM)
     ASSERT_EQ(uname.exitCode, 0);
     EXPECT_EQ(OSDetection::getArch(), QString::fromLocal8Bit(uname.standardOutput));
     EXPECT_FALSE(OSDetection::getOS().isEmpty());
+}
+
+// What a queue handed back, in the order it did.
+class GatheredValues
+{
+public:
+    explicit GatheredValues(Vellora::SystemValuesQueue& queue)
+    {
+        QObject::connect(
+            &queue, &Vellora::SystemValuesQueue::gathered,
+            [this](int index, const Vellora::SystemValues& values) { m_values.emplace_back(index, values); });
+    }
+
+    bool waitFor(size_t count) const
+    {
+        return QTest::qWaitFor([&] { return m_values.size() >= count; }, 30000);
+    }
+    const std::vector<std::pair<int, Vellora::SystemValues>>& values() const { return m_values; }
+
+private:
+    std::vector<std::pair<int, Vellora::SystemValues>> m_values;
+};
+
+TEST(SystemValuesQueue, HandsBackEveryRunInTheOrderAskedThoughTheyEndOutOfOrder)
+{
+    FakeSystem system;
+    system.writeFile(system.sources().osReleaseFile, "PRETTY_NAME=\"Test OS\"\n");
+    system.writeUnameNamingItsRun("0.5");
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+
+    const int count = 12;
+    queue.start(count, system.sources());
+    ASSERT_TRUE(gathered.waitFor(count));
+    QTest::qWait(100);  // nothing more may come
+
+    ASSERT_EQ(gathered.values().size(), size_t(count));
+    QSet<QString> runs;
+    for (int index = 0; index < count; ++index) {
+        const auto& [gatheredIndex, values] = gathered.values()[size_t(index)];
+        EXPECT_EQ(gatheredIndex, index);
+        EXPECT_EQ(values.os, QStringLiteral("Test OS"));
+        EXPECT_TRUE(values.arch.startsWith(QLatin1String("run "))) << values.arch.toStdString();
+        runs.insert(values.arch);
+    }
+    EXPECT_EQ(runs.size(), count) << "each index has a uname run of its own";
+}
+
+TEST(SystemValuesQueue, StartingAgainDropsWhatTheEarlierStartStillGathers)
+{
+    FakeSystem system;
+    system.writeUnameNamingItsRun("0.5");
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+
+    queue.start(8, system.sources());
+    QTest::qWait(50);  // the slow run is under way; some before it may be handed back
+    const size_t fromFirstStart = gathered.values().size();
+    queue.start(3, system.sources());
+    ASSERT_TRUE(gathered.waitFor(fromFirstStart + 3));
+    QTest::qWait(700);  // longer than the slow run
+
+    ASSERT_EQ(gathered.values().size(), fromFirstStart + 3);
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(gathered.values()[fromFirstStart + size_t(index)].first, index);
+}
+
+TEST(SystemValuesQueue, AStopInsideTheReceiverEndsTheRound)
+{
+    FakeSystem system;
+    system.writeUnameNamingItsRun("0.3");
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+    QObject::connect(&queue, &Vellora::SystemValuesQueue::gathered, [&queue] { queue.stop(); });
+
+    queue.start(6, system.sources());
+    ASSERT_TRUE(gathered.waitFor(1));
+    QTest::qWait(500);
+    EXPECT_EQ(gathered.values().size(), size_t(1));
 }
 
 TEST(MacVersion, ComesFromTheSystemVersionFile)

@@ -238,6 +238,29 @@ TEST(FileSignature, CoversTheRestOfTheFileAndFailsWhenItCannotBeRead)
     EXPECT_EQ(ERR_peek_error(), 0UL);
 }
 
+// The key file is read for every check: a key changed during a run counts from
+// the next check on.
+TEST(KeyFile, ChangedBetweenChecksIsTheKeyOfTheNextCheck)
+{
+    if (kBuildPrivateKey.isEmpty())
+        GTEST_SKIP() << "the build was given a release key; there is no private half to sign with";
+    TestFiles files;
+    const QByteArray signature = files.sign(kData, kBuildPrivateKey, "sha512");
+    QFile buildKey(kBuildPublicKey);
+    ASSERT_TRUE(buildKey.open(QIODevice::ReadOnly));
+    const QByteArray buildKeyPem = buildKey.readAll();
+    QFile otherKey(files.otherPublicKey());
+    ASSERT_TRUE(otherKey.open(QIODevice::ReadOnly));
+    const QByteArray otherKeyPem = otherKey.readAll();
+
+    const QString keyFile = files.write(QStringLiteral("key.pem"), buildKeyPem);
+    EXPECT_TRUE(Security::verfiySignature(kData, signature, keyFile));
+    files.write(QStringLiteral("key.pem"), otherKeyPem);
+    EXPECT_FALSE(Security::verfiySignature(kData, signature, keyFile));
+    files.write(QStringLiteral("key.pem"), buildKeyPem);
+    EXPECT_TRUE(Security::verfiySignature(kData, signature, keyFile));
+}
+
 // The compiled-in key is the build's public key, byte for byte.
 TEST(CompiledInKey, IsTheBuildsPublicKey)
 {
