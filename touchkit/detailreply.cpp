@@ -1,5 +1,7 @@
 #include "detailreply.h"
 
+#include "frameids.h"
+
 Report detailRequest()
 {
     return reportOf({0xFC, 0xA3, 0x00});
@@ -24,7 +26,7 @@ bool isDetailReply(const Report& report, int length)
 void applyDetailReply(const Report& reply, _TsrDeviceInfo& device)
 {
     device.firmware = le16(reply, 22);
-    if (device.firmware <= 0x2FFF) {
+    if (isOldFirmware(device.firmware)) {
         device.detailA = static_cast<uint32_t>(reply[5] | reply[6] << 8 | reply[7] << 16);
         device.detailB = le16(reply, 9);
     } else {

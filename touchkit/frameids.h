@@ -33,3 +33,10 @@ inline bool isFamily2(uint32_t devType)
 {
     return devType == kFamily2;
 }
+
+// Firmware up to 0x2FFF is the older kind: its detail reply lays the values
+// out differently, and a family-1 frame sends its touches as FC C1 00.
+inline bool isOldFirmware(uint16_t firmware)
+{
+    return firmware <= 0x2FFF;
+}

@@ -12,10 +12,6 @@ enum : int
     kUp = 3
 };
 
-bool oldFirmware(uint16_t firmware)
-{
-    return firmware <= 0x2FFF;
-}
 bool eSeriesFirmware(uint16_t firmware)
 {
     return firmware >= 0x6000 && firmware <= 0x6FFF;
@@ -23,7 +19,7 @@ bool eSeriesFirmware(uint16_t firmware)
 
 ReportRoute routeFamily1(uint16_t firmware, const Report& report)
 {
-    if (oldFirmware(firmware)) {
+    if (isOldFirmware(firmware)) {
         if (report[0] != 0xFC)
             return ReportRoute::None;
         return report[1] == 0xC1 && report[2] == 0x00 ? ReportRoute::OldIRTouch : ReportRoute::CommandReply;

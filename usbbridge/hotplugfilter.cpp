@@ -2,7 +2,7 @@
 
 #include "devicequirks.h"
 
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -29,5 +29,18 @@ uint16_t parseVendorAttribute(const char* text)
 {
     if (!text)
         return 0;
-    return uint16_t(std::strtoul(text, nullptr, 16));
+    uint16_t value = 0;
+    int digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(text[digits])); ++digits) {
+        if (digits == 4)
+            return 0;
+        const char digit = text[digits];
+        const int nibble = std::isdigit(static_cast<unsigned char>(digit))
+                               ? digit - '0'
+                               : std::tolower(static_cast<unsigned char>(digit)) - 'a' + 10;
+        value = uint16_t(value << 4 | nibble);
+    }
+    const char* rest = text + digits;
+    const bool endsWell = *rest == '\0' || (rest[0] == '\n' && rest[1] == '\0');
+    return digits > 0 && endsWell ? value : 0;
 }

@@ -53,10 +53,18 @@ TEST(HotPlugFilter, WholeDevicesOfInterestOnly)
 
 TEST(HotPlugFilter, VendorAttributeIsHexadecimal)
 {
-    EXPECT_EQ(parseVendorAttribute("172f"), 0x172F);
-    EXPECT_EQ(parseVendorAttribute("0403\n"), 0x0403);
-    EXPECT_EQ(parseVendorAttribute(nullptr), 0);
-    EXPECT_EQ(parseVendorAttribute("zz"), 0);
+    const struct
+    {
+        const char* text;
+        uint16_t vendor;
+    } cases[] = {
+        {"172f", 0x172F}, {"0403\n", 0x0403}, {"172F\n", 0x172F}, {"ffff\n", 0xFFFF}, {"f", 0x000F},   {nullptr, 0},
+        {"", 0},          {"\n", 0},          {"zz", 0},          {"12zz", 0},        {"1ffff", 0},    {"0172f", 0},
+        {"-1", 0},        {" 172f", 0},       {"0x172f", 0},      {"+172f", 0},       {"172f\n\n", 0}, {"172f ", 0},
+        {"172f\r\n", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseVendorAttribute(c.text), c.vendor) << (c.text ? c.text : "null");
 }
 
 TEST(UsbErrors, NamesEveryLibusbCode)
