@@ -2,7 +2,6 @@
 
 #include "devicequirks.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -10,6 +9,19 @@ namespace {
 const char* const UDEV_ACTION_ADD = "add";
 const char* const UDEV_ACTION_REMOVE = "remove";
 const char* const UDEV_DEVICE_TYPE_USB_DEVICE = "usb_device";
+
+// The value of an ASCII hexadecimal digit, whatever the locale; -1 for any
+// other character.
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool equals(const char* text, const char* expected)
 {
@@ -31,13 +43,9 @@ uint16_t parseVendorAttribute(const char* text)
         return 0;
     uint16_t value = 0;
     int digits = 0;
-    for (; std::isxdigit(static_cast<unsigned char>(text[digits])); ++digits) {
+    for (int nibble; (nibble = hexDigitValue(text[digits])) >= 0; ++digits) {
         if (digits == 4)
             return 0;
-        const char digit = text[digits];
-        const int nibble = std::isdigit(static_cast<unsigned char>(digit))
-                               ? digit - '0'
-                               : std::tolower(static_cast<unsigned char>(digit)) - 'a' + 10;
         value = uint16_t(value << 4 | nibble);
     }
     const char* rest = text + digits;
