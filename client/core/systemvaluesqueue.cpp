@@ -51,8 +51,8 @@ void SystemValuesQueue::arrived(int fromStart, int index, const SystemValues& va
     if (fromStart != currentStart)
         return;
     early.insert(index, values);
-    // A receiver may start or stop the queue again: that ends this round.
-    while (fromStart == currentStart && !early.isEmpty() && early.firstKey() == nextIndex) {
+    // A receiver that starts or stops the queue again empties it, which ends this round.
+    while (!early.isEmpty() && early.firstKey() == nextIndex) {
         const SystemValues next = early.take(nextIndex);
         emit gathered(nextIndex++, next);
     }
