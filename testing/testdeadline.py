@@ -1,0 +1,31 @@
+"""The one deadline of every wait on a condition in the Python tests.
+
+Generous on purpose: reaching it means the condition never came, not that the
+machine was slow. VE_TEST_TIME_SCALE (a number above 0, default 1) stretches
+it on a slower machine; testing/support/testdeadline.h reads the same variable.
+"""
+
+import os
+import time
+
+
+def time_scale():
+    try:
+        scale = float(os.environ.get("VE_TEST_TIME_SCALE", "1"))
+    except ValueError:
+        return 1.0
+    return scale if scale > 0 else 1.0
+
+
+def test_deadline(base=60.0):
+    """base seconds (60 unless a caller needs more), stretched by VE_TEST_TIME_SCALE."""
+    return base * time_scale()
+
+
+def wait_for(condition, what, seconds=None):
+    """Polls condition until it holds; an AssertionError naming what when the deadline passes."""
+    deadline = time.monotonic() + (test_deadline() if seconds is None else seconds)
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.02)
