@@ -79,11 +79,12 @@ expect 0 "its public half" -- openssl pkey -in server-private.pem -pubout -out s
 expect 0 "a release build's configuration" -- \
   cmake -S "$source_dir" -B build-release -DBUILD_TESTING=OFF \
   -DVECLIENT_API_URL=https://updates.example.com/api -DVECLIENT_PUBLIC_KEY="$PWD/server-public.pem"
-check "it says nothing of a placeholder endpoint or a test key" \
-  bash -c '! grep -q "placeholder\|test key pair" <<<"$0"' "$output"
-check "the placeholder endpoint is named at configure time" \
-  bash -c 'cmake -S "$0" -B build-placeholder -DBUILD_TESTING=OFF 2>&1 | grep -q "VECLIENT_API_URL is the placeholder"' \
-  "$source_dir"
+names_no_placeholder() { ! grep -q "placeholder\|test key pair" <<<"$output"; }
+check "it says nothing of a placeholder endpoint or a test key" names_no_placeholder
+names_the_placeholder() {
+  cmake -S "$source_dir" -B build-placeholder -DBUILD_TESTING=OFF 2>&1 | grep -q "VECLIENT_API_URL is the placeholder"
+}
+check "without VECLIENT_API_URL the configure step names the placeholder" names_the_placeholder
 
 echo
 if ((failures)); then
