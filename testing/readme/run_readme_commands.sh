@@ -82,7 +82,9 @@ expect 0 "a release build's configuration" -- \
 names_no_placeholder() { ! grep -q "placeholder\|test key pair" <<<"$output"; }
 check "it says nothing of a placeholder endpoint or a test key" names_no_placeholder
 names_the_placeholder() {
-  cmake -S "$source_dir" -B build-placeholder -DBUILD_TESTING=OFF 2>&1 | grep -q "VECLIENT_API_URL is the placeholder"
+  local said
+  said=$(cmake -S "$source_dir" -B build-placeholder -DBUILD_TESTING=OFF 2>&1)
+  grep -q "VECLIENT_API_URL is the placeholder" <<<"$said"
 }
 check "without VECLIENT_API_URL the configure step names the placeholder" names_the_placeholder
 
