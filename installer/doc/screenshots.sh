@@ -10,9 +10,11 @@ setupgauge=$(realpath "${1:-$doc/../../build}")/bin/Setupgauge
 work=$(mktemp -d)
 xvfb_pid=
 installer_pid=
+# The killed programs end with a signal's status, which must not end the
+# cleanup before the X server and the work folder are gone.
 cleanup() {
-  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null && wait "$installer_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [[ -n $installer_pid ]] && kill "$installer_pid" 2>/dev/null && { wait "$installer_pid" 2>/dev/null || true; }
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && { wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap cleanup EXIT
