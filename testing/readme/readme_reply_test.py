@@ -116,12 +116,12 @@ class ReadmeExampleReply(unittest.TestCase):
         return document.replace(EXAMPLE_SERVER, server_url)
 
     def veclient(self, mode, version, endpoint):
-        """A silent run for DEMO-PEN at version; its exit code."""
+        """A silent run for DEMO-PEN at version; its exit code. Its watchdog ends it before the wait does."""
         command = [VECLIENT, mode, "-s", "-k", KEY, "-pc", "DEMO-PEN", "-v", version, "-url", endpoint,
                    "-log", self.log, "-to", str(int(test_deadline()))]
         with open(os.path.join(self.root, "output.txt"), "ab") as output:
             return subprocess.run(command, env=self.env, cwd=self.root, stdin=subprocess.DEVNULL, stdout=output,
-                                  stderr=output, timeout=test_deadline()).returncode
+                                  stderr=output, timeout=2 * test_deadline()).returncode
 
     def recorded_version(self):
         path = os.path.join(self.env["XDG_CONFIG_HOME"], "Vellora", "Client.conf")
