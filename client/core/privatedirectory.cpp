@@ -1,8 +1,10 @@
 #include "privatedirectory.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,14 +24,37 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// An entry that is there, but is not a directory of ours.
-bool isSomeoneElses(const QString& path)
+QString failureAt(const QString& path, const QString& why)
 {
-    struct stat status
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0
-           && (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid());
+    return path + QStringLiteral(": ") + why;
+}
+
+// A private folder made for this process under base, once per name.
+QString freshFolder(const QString& prefix)
+{
+    static QHash<QString, QString> made;
+    QString& folder = made[prefix];
+    if (folder.isEmpty() || !isPrivateDirectory(folder)) {
+        QByteArray pattern = QFile::encodeName(prefix + QStringLiteral("-XXXXXX"));
+        folder = ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }
+    return folder;
+}
+
+// Our folder called name in base, or the reason why the first choice failed.
+PrivateFolder userFolderIn(const QString& base, const QString& name)
+{
+    const QString shared = base + QLatin1Char('/') + name;
+    QString why;
+    if (makePrivateDirectoryChecked(shared, &why))
+        return {shared, QString()};
+    const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
+    if (makePrivateDirectoryChecked(own))
+        return {own, QString()};
+    const QString fresh = freshFolder(own);
+    if (!fresh.isEmpty())
+        return {fresh, QString()};
+    return {shared, failureAt(shared, why)};
 }
 
 }  // namespace
@@ -63,15 +88,14 @@ bool makePrivateDirectoryChecked(const QString& path, QString* reason)
     return isPrivateDirectory(path, reason);
 }
 
-QString userFolderIn(const QString& base, const QString& name)
+PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account)
 {
-    const QString shared = base + QLatin1Char('/') + name;
-    makePrivateDirectory(shared);
-    if (!isSomeoneElses(shared))
-        return shared;
-    const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
-    makePrivateDirectory(own);
-    return own;
+    PrivateFolder folder = userFolderIn(base, name);
+    folder.path += QLatin1Char('/') + account;
+    QString why;
+    if (folder.failure.isEmpty() && !makePrivateDirectoryChecked(folder.path, &why))
+        folder.failure = failureAt(folder.path, why);
+    return folder;
 }
 
 }  // namespace Vellora
