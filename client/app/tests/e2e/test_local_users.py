@@ -67,13 +67,14 @@ class SingleInstanceSegment(LocalUsersTestCase):
         ]
         for name, owner, mode, byte, line in cases:
             with self.subTest(name):
+                subprocess.run(["ipcrm", "--all=shm"], check=True)
+                if os.path.exists(self.log):
+                    os.remove(self.log)
                 self.plant_segment(owner, mode, byte)
                 requests = len(self.server.requests())
                 self.assertEqual(self.user_check(), 1)  # the server's answer: an update
                 self.assertEqual(len(self.server.requests()), requests + 1)
                 self.assertIn(line, self.finished_log())
-                os.remove(self.log)
-                subprocess.run(["ipcrm", "--all=shm"], check=True)
 
 
 class ParameterFile(LocalUsersTestCase):
