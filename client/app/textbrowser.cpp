@@ -102,13 +102,13 @@ std::optional<QByteArray> readCacheFile(const QString& fileName)
     return contents;
 }
 
-// Null, with a log line, for an image that is refused for its size.
-QImage boundedImage(const QByteArray& data, const QString& name)
+// With a log line for an image that is refused for its size.
+BoundedImage boundedImage(const QByteArray& data, const QString& name)
 {
-    const BoundedImage bounded = decodeBoundedImage(data);
+    BoundedImage bounded = decodeBoundedImage(data);
     if (!bounded.refusal.isEmpty())
         Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
-    return bounded.image;
+    return bounded;
 }
 
 }  // namespace
@@ -144,9 +144,10 @@ TextBrowser::~TextBrowser()
 QVariant TextBrowser::loadResource(int type, const QUrl& name)
 {
     // Style sheets and the like would be read from this machine, where a
-    // page could name a device that never ends.
+    // page could name a device that never ends. Not null: for a null answer
+    // the document would read the file itself.
     if (type != QTextDocument::ImageResource)
-        return QVariant();
+        return QVariant(QByteArray(""));
     if (!isFetchable(name))
         return placeholder();
 
@@ -155,7 +156,7 @@ QVariant TextBrowser::loadResource(int type, const QUrl& name)
         return imagesInMemory.value(resource.name);
     if (resource.cached) {
         if (const std::optional<QByteArray> contents = readCacheFile(resource.name)) {
-            const QImage image = boundedImage(*contents, resource.name);
+            const QImage image = boundedImage(*contents, resource.name).image;
             return image.isNull() ? placeholder() : QPixmap::fromImage(image);
         }
     }
@@ -216,7 +217,10 @@ void TextBrowser::done(QByteArray array, const QString& fileName)
 
 void TextBrowser::storeImage(const QByteArray& array, const QString& fileName)
 {
-    const QImage image = boundedImage(array, fileName);
+    const BoundedImage bounded = boundedImage(array, fileName);
+    const QImage& image = bounded.image;
+    if (!bounded.refusal.isEmpty())
+        return;
     if (requestedInMemory.contains(fileName)) {
         if (image.isNull())
             return;

@@ -41,20 +41,33 @@ QString freshFolder(const QString& prefix)
     return folder;
 }
 
-// Our folder called name in base, or the reason why the first choice failed.
+// An entry that is there, but is not a directory of ours: another user's to
+// keep. One of ours that is open to others is not passed over: it stays
+// refused until its owner closes it.
+bool isSomeoneElses(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0
+           && (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid());
+}
+
+// Our folder called name in base, or why none can be had.
 PrivateFolder userFolderIn(const QString& base, const QString& name)
 {
     const QString shared = base + QLatin1Char('/') + name;
-    QString why;
-    if (makePrivateDirectoryChecked(shared, &why))
-        return {shared, QString()};
-    const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
-    if (makePrivateDirectoryChecked(own))
-        return {own, QString()};
-    const QString fresh = freshFolder(own);
-    if (!fresh.isEmpty())
-        return {fresh, QString()};
-    return {shared, failureAt(shared, why)};
+    for (const QString& candidate : {shared, shared + QLatin1Char('-') + QString::number(::geteuid())}) {
+        QString why;
+        if (makePrivateDirectoryChecked(candidate, &why))
+            return {candidate, QString()};
+        if (!isSomeoneElses(candidate))
+            return {candidate, failureAt(candidate, why)};
+    }
+    const QString fresh = freshFolder(shared + QLatin1Char('-') + QString::number(::geteuid()));
+    if (fresh.isEmpty())
+        return {shared, failureAt(shared, QStringLiteral("no folder of ours can be made beside it"))};
+    return {fresh, QString()};
 }
 
 }  // namespace

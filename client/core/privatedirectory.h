@@ -28,10 +28,10 @@ struct PrivateFolder
 
 // The folder account inside our folder called name in base, a place such as
 // /tmp: every level below base made when missing and checked. Our folder is
-// base/name, unless that is not ours alone (another user made it first);
-// then base/name-<uid>; then a fresh base/name-<uid>-XXXXXX, kept for the
-// rest of the process. When none can be had, path is base/name/account and
-// failure names the level that failed and why.
+// base/name, unless another user's entry stands there; then base/name-<uid>,
+// unless the same; then a fresh base/name-<uid>-XXXXXX, kept for the rest of
+// the process. A folder of ours that others may write is not passed over but
+// refused. When none can be had, failure names the level that failed and why.
 PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account);
 
 }  // namespace Vellora
