@@ -68,7 +68,10 @@ private:
     // Part of the look (look.cpp): the system's certificates and the
     // compiled-in root.
     void trustCompiledInRoot();
+    bool loadCatalogue(const QString& name);
     void waitInTray(int result, const QString& text);
+    // Writes the state of a run that holds the segment alone, then ticks.
+    void startGuard();
     void startTick();
     void leaveInstanceGuard();
     void launchExecCommand(int code);
@@ -80,6 +83,7 @@ private:
     SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     QSplashScreen splash;
     QPixmap splashPixmap;
+    QByteArray catalogue;  // the translator reads it in place: it outlives the translator
     QTranslator translator;
     QSharedMemory sharedMemory;
     QTimer timer;

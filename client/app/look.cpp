@@ -6,19 +6,64 @@
 #include "config.h"
 #include "logging.h"
 #include "nultext.h"
+#include "trustedfile.h"
 #include "vellora_service.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+
+#include <algorithm>
+#include <optional>
+#include <sys/stat.h>
 
 namespace Vellora {
 
 namespace {
 
 const char kRootCertificate[] = ":/cert/Root-R1.cer";
+
+// Far above any catalogue or style sheet.
+constexpr qint64 kMaxLookFileSize = 16 * 1024 * 1024;
+
+// Anything under the name but a directory, which the search passes over.
+bool isFileEntry(const QString& fileName)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(fileName).constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+// A catalogue can change what the run's boxes say and a style sheet what
+// they show: a look file that someone else may have written (another user
+// of a shared working directory, say) is skipped as if it were not there.
+std::optional<QByteArray> readLookFile(const QString& fileName)
+{
+    if (!isFileEntry(fileName))
+        return std::nullopt;
+    QString refusal;
+    std::optional<QByteArray> contents = readTrustedFile(fileName, kMaxLookFileSize, FinalLink::Refused, &refusal);
+    if (!contents)
+        Logging() << "Look file skipped:" << fileName << refusal;
+    return contents;
+}
+
+// The files that QTranslator::load(name) tries, in its order: the name with
+// ".qm" and without, then the same for the name cut at its last "_" or ".",
+// and so on.
+QStringList catalogueFiles(QString name)
+{
+    QStringList files;
+    for (;;) {
+        files << name + QStringLiteral(".qm") << name;
+        const int cut = std::max(name.lastIndexOf(QLatin1Char('_')), name.lastIndexOf(QLatin1Char('.')));
+        if (cut <= 0)
+            return files;
+        name.truncate(cut);
+    }
+}
 
 }  // namespace
 
@@ -35,25 +80,30 @@ void Application::trustCompiledInRoot()
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
+// The first catalogue file of name that can be trusted, loaded.
+bool Application::loadCatalogue(const QString& name)
+{
+    for (const QString& file : catalogueFiles(name)) {
+        std::optional<QByteArray> contents = readLookFile(file);
+        if (!contents)
+            continue;
+        catalogue = *contents;
+        return translator.load(reinterpret_cast<const uchar*>(catalogue.constData()), catalogue.size());
+    }
+    return false;
+}
+
 bool Application::installTranslations()
 {
     const QString language = Config::Instance()->getLanguage();
-    const struct
-    {
-        QString name;
-        const char* source;
-    } catalogues[] = {
-        {QStringLiteral("veclient_") + language, "."},
-        {QStringLiteral("translations/veclient_") + language, "translations"},
-        {QStringLiteral(":/translations/veclient_") + language, "*internal resource*"},
-    };
+    const QString name = QStringLiteral("veclient_") + language;
     const char* loadedFrom = nullptr;
-    for (const auto& catalogue : catalogues) {
-        if (translator.load(catalogue.name)) {
-            loadedFrom = catalogue.source;
-            break;
-        }
-    }
+    if (loadCatalogue(name))
+        loadedFrom = ".";
+    else if (loadCatalogue(QStringLiteral("translations/") + name))
+        loadedFrom = "translations";
+    else if (translator.load(QStringLiteral(":/translations/") + name))
+        loadedFrom = "*internal resource*";
     QCoreApplication::installTranslator(&translator);
     if (loadedFrom)
         Logging() << "Translation for" << language << "loaded from:" << QString::fromLatin1(loadedFrom);
@@ -62,13 +112,19 @@ bool Application::installTranslations()
 
 bool Application::installStyleSheet()
 {
+    // A configured file that is missing, or skipped, leaves the default one.
     const QString configured = Config::Instance()->getStyleSheet();
-    QFile file(!configured.isEmpty() && QFileInfo::exists(configured) ? configured : QStringLiteral("veclient.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    Logging() << "Style sheet definition taken from" << file.fileName();
-    qApp->setStyleSheet(textUpToNul(file.readAll()));
-    return true;
+    for (const QString& fileName : {configured, QStringLiteral("veclient.qss")}) {
+        if (fileName.isEmpty())
+            continue;
+        const std::optional<QByteArray> contents = readLookFile(fileName);
+        if (!contents)
+            continue;
+        Logging() << "Style sheet definition taken from" << fileName;
+        qApp->setStyleSheet(textUpToNul(*contents));
+        return true;
+    }
+    return false;
 }
 
 void Application::showSplashScreen(Service* service, const QString& mode)

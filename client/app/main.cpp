@@ -10,7 +10,6 @@
 #include "parameterchecks.h"
 #include "runcodes.h"
 #include "settings.h"
-#include "trustedfile.h"
 #include "usage.h"
 
 #include <QApplication>
@@ -33,17 +32,6 @@ bool findParameterFile(QString& fileName)
         fileName = QStringLiteral("veclient.bin");
         return true;
     }
-    return false;
-}
-
-// A parameter file may name a command to start: one that someone else may
-// have written is refused.
-bool isParameterFileTrusted(const QString& fileName)
-{
-    const QString reason = Vellora::untrustedFileReason(fileName);
-    if (reason.isEmpty())
-        return true;
-    std::fprintf(stderr, "ERROR: Refusing the parameter file %s: %s\n", qPrintable(fileName), qPrintable(reason));
     return false;
 }
 
@@ -111,9 +99,12 @@ int main(int argc, char* argv[])
     const bool generateConfig = arguments.contains(QStringLiteral("-genconfig"));
     if (!generateConfig) {
         if (findParameterFile(parameterFile)) {
-            if (!isParameterFileTrusted(parameterFile))
+            QString refusal;
+            if (!config->getParametersFromFile(parameterFile, &refusal)) {
+                std::fprintf(stderr, "ERROR: Refusing the parameter file %s: %s\n", qPrintable(parameterFile),
+                             qPrintable(refusal));
                 return Vellora::RunCode::kWrongParameter;
-            config->getParametersFromFile(parameterFile);
+            }
         } else if (arguments.size() == 1) {
             return printHelp();
         }

@@ -1,5 +1,6 @@
 #include "multiappdialog.h"
 
+#include "browserlink.h"
 #include "checkedconnect.h"
 #include "config.h"
 #include "downloader.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFont>
 #include <QMenu>
@@ -57,6 +57,7 @@ MultiAppDialog::MultiAppDialog(QWidget* parent) : QDialog(parent, Qt::WindowClos
                    "item changed");
     checkConnected(connect(ui->treeUpdate, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(contextMenu(QPoint))),
                    "context menu");
+    checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))), "anchor");
     checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
     checkConnected(connect(ui->pshClose, SIGNAL(clicked()), this, SLOT(onClose())), "close");
     ui->treeUpdate->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -289,7 +290,7 @@ void MultiAppDialog::changeEvent(QEvent* e)
 
 void MultiAppDialog::openLink(const QUrl& aUrl)
 {
-    QDesktopServices::openUrl(aUrl);
+    openInBrowser(aUrl);
 }
 
 void MultiAppDialog::onClose()

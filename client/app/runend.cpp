@@ -74,17 +74,14 @@ void Application::enforceMessages()
 {
     // The file holds the API key and the endpoint: it goes where only this
     // user can read it.
-    const QString productFolder = userFolderIn(QDir::tempPath(), QStringLiteral("Vellora"));
-    const QString directory = productFolder + QLatin1Char('/') + Config::Instance()->getKeyHashed();
-    const QString file = directory + QStringLiteral("/veclient_temp.cfg");
-    for (const QString& folder : {productFolder, directory}) {
-        QString reason;
-        if (!makePrivateDirectoryChecked(folder, &reason)) {
-            Logging() << "Message run directory" << folder << "cannot be used:" << reason;
-            Logging() << "Failed to enforce message mode";
-            return;
-        }
+    const PrivateFolder folder =
+        accountFolderIn(QDir::tempPath(), QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
+    if (!folder.failure.isEmpty()) {
+        Logging() << "Message run directory cannot be used:" << folder.failure;
+        Logging() << "Failed to enforce message mode";
+        return;
     }
+    const QString file = folder.path + QStringLiteral("/veclient_temp.cfg");
     if (!Config::Instance()->setMessageRunParametersToFile(file)) {
         Logging() << "Failed to enforce message mode";
         return;

@@ -4,6 +4,7 @@
 #include "instanceguard.h"
 #include "logging.h"
 #include "runcodes.h"
+#include "segmentholder.h"
 
 #include <QCoreApplication>
 
@@ -40,8 +41,7 @@ bool Application::isAlreadyRunning(const QString& key)
 {
     sharedMemory.setKey(key);
     if (sharedMemory.create(1, QSharedMemory::ReadWrite)) {
-        *static_cast<char*>(sharedMemory.data()) = InstanceGuard::kCreated;
-        startTick();
+        startGuard();
         return false;
     }
     // Only an existing segment means another run; anything else (an
@@ -51,9 +51,31 @@ bool Application::isAlreadyRunning(const QString& key)
         Logging() << "Running without the single-instance check:" << sharedMemory.errorString();
         return false;
     }
-    startTick();
     sharedMemory.attach(QSharedMemory::ReadWrite);
+    switch (segmentHolder(sharedMemory)) {
+    case SegmentHolder::AnotherUser:
+        // Its byte could stop or end our runs at another user's will.
+        Logging() << "Running without the single-instance check: the segment belongs to another user";
+        leaveInstanceGuard();
+        return false;
+    case SegmentHolder::NoOtherRun:
+        // A run that was killed cannot have left its state for us to obey.
+        Logging() << "Taking over the single-instance segment of a run that has ended";
+        startGuard();
+        return false;
+    case SegmentHolder::AnotherRun:
+        break;
+    }
+    startTick();
     return true;
+}
+
+void Application::startGuard()
+{
+    const LockedByte byte(sharedMemory);
+    if (byte.get())
+        *byte.get() = InstanceGuard::kCreated;
+    startTick();
 }
 
 bool Application::isHidden()

@@ -1,24 +1,32 @@
 #include "textbrowser.h"
 
+#include "boundedimage.h"
 #include "checkedconnect.h"
+#include "filereplace.h"
 #include "localfile.h"
 #include "logging.h"
 #include "nultext.h"
+#include "trustedfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QTextDocument>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace Vellora {
 
 namespace {
 
 const char* const kPlaceholder = ":/images/empty.png";
+// As much as the downloader fetches for a page or an image.
+constexpr qint64 kMaxCacheFileSize = 16 * 1024 * 1024;
 
 bool isFetchable(const QUrl& url)
 {
@@ -28,10 +36,14 @@ bool isFetchable(const QUrl& url)
 
 // "cache" and the text after the URL's last "/", query included, so that
 // image.php?id=3 and image.php?id=4 stay apart. No user info: a URL without
-// a path would otherwise put its password into the file name.
+// a path would otherwise put its password into the file name. Empty when
+// there is no private cache.
 QString cacheFileOf(const QUrl& url)
 {
-    return LocalFile::getCachePath() + QFileInfo(url.toString(QUrl::RemoveUserInfo)).fileName();
+    const QString cachePath = LocalFile::getPrivateCachePath();
+    if (cachePath.isEmpty())
+        return QString();
+    return cachePath + QFileInfo(url.toString(QUrl::RemoveUserInfo)).fileName();
 }
 
 // Cache file names carry the query of their URL; the log does not.
@@ -54,6 +66,14 @@ QByteArray saveFormatOf(const QString& fileName)
     return QByteArrayLiteral("png");
 }
 
+QByteArray encoded(const QImage& image, const QByteArray& format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format.constData()) ? bytes : QByteArray();
+}
+
 // Never null: for a null image the document would load the image's name as a
 // local file itself.
 QPixmap placeholder()
@@ -66,17 +86,44 @@ QPixmap placeholder()
     return image;
 }
 
-QPixmap cachedImage(const QString& fileName)
+// A cache file of ours as it is on disk, never through a link; nothing when
+// there is none that can be trusted.
+std::optional<QByteArray> readCacheFile(const QString& fileName)
 {
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    return QPixmap::fromImage(reader.read());
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return std::nullopt;
+    QString refusal;
+    std::optional<QByteArray> contents = readTrustedFile(fileName, kMaxCacheFileSize, FinalLink::Refused, &refusal);
+    if (!contents)
+        Logging() << "Cache file passed over:" << fileNameForLog(fileName) << refusal;
+    return contents;
+}
+
+// With a log line for an image that is refused for its size.
+BoundedImage boundedImage(const QByteArray& data, const QString& name)
+{
+    BoundedImage bounded = decodeBoundedImage(data);
+    if (!bounded.refusal.isEmpty())
+        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
+    return bounded;
 }
 
 }  // namespace
 
 TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
 {
+    // Links go to the owner through anchorClicked only; a link within the
+    // page still moves the view.
+    setOpenLinks(false);
+    checkConnected(connect(this, &QTextBrowser::anchorClicked, this,
+                           [this](const QUrl& link) {
+                               if (link.toString().startsWith(QLatin1Char('#')))
+                                   scrollToAnchor(link.fragment());
+                           }),
+                   "TextBrowser anchorClicked");
     checkConnected(connect(&downloader, SIGNAL(done(QByteArray, QString)), this, SLOT(done(QByteArray, QString))),
                    "TextBrowser done");
     // Any document shown by others replaces the page still on its way.
@@ -96,19 +143,26 @@ TextBrowser::~TextBrowser()
 
 QVariant TextBrowser::loadResource(int type, const QUrl& name)
 {
+    // Style sheets and the like would be read from this machine, where a
+    // page could name a device that never ends. Not null: for a null answer
+    // the document would read the file itself.
     if (type != QTextDocument::ImageResource)
-        return QTextBrowser::loadResource(type, name);
+        return QVariant(QByteArray(""));
+    if (!isFetchable(name))
+        return placeholder();
 
-    if (isFetchable(name)) {
-        const QString cacheFile = cacheFileOf(name);
-        if (QFile::exists(cacheFile)) {
-            const QPixmap image = cachedImage(cacheFile);
-            if (!image.isNull())
-                return image;
-        } else if (!requestedFiles.contains(cacheFile)) {
-            requestedImages.insert(cacheFile);
-            request(name, cacheFile);
+    const Resource resource = resourceOf(name);
+    if (!resource.cached && imagesInMemory.contains(resource.name))
+        return imagesInMemory.value(resource.name);
+    if (resource.cached) {
+        if (const std::optional<QByteArray> contents = readCacheFile(resource.name)) {
+            const QImage image = boundedImage(*contents, resource.name).image;
+            return image.isNull() ? placeholder() : QPixmap::fromImage(image);
         }
+    }
+    if (!isRequested(resource.name)) {
+        requestedImages.insert(resource.name);
+        request(name, resource);
     }
     return placeholder();
 }
@@ -117,24 +171,38 @@ void TextBrowser::loadHtml(const QUrl& url)
 {
     if (!isFetchable(url))
         return;
-    const QString cacheFile = cacheFileOf(url);
-    if (QFile::exists(cacheFile)) {
-        QFile file(cacheFile);
-        QByteArray content;
-        if (file.open(QIODevice::ReadOnly))
-            content = file.readAll();
-        setHtml(textUpToNul(content));
-        return;
+    const Resource resource = resourceOf(url);
+    if (resource.cached) {
+        if (const std::optional<QByteArray> contents = readCacheFile(resource.name)) {
+            setHtml(textUpToNul(*contents));
+            return;
+        }
     }
-    awaitedPage = cacheFile;
-    if (!requestedFiles.contains(cacheFile))
-        request(url, cacheFile);
+    awaitedPage = resource.name;
+    if (!isRequested(resource.name))
+        request(url, resource);
 }
 
-void TextBrowser::request(const QUrl& url, const QString& cacheFile)
+TextBrowser::Resource TextBrowser::resourceOf(const QUrl& url)
 {
-    requestedFiles.append(cacheFile);
-    downloader.doDownload(url, cacheFile);
+    const QString cacheFile = cacheFileOf(url);
+    if (cacheFile.isEmpty())
+        return {url.toString(QUrl::RemoveUserInfo), false};
+    return {cacheFile, true};
+}
+
+bool TextBrowser::isRequested(const QString& name) const
+{
+    return requestedFiles.contains(name) || requestedInMemory.contains(name);
+}
+
+void TextBrowser::request(const QUrl& url, const Resource& resource)
+{
+    if (resource.cached)
+        requestedFiles.append(resource.name);
+    else
+        requestedInMemory.insert(resource.name);
+    downloader.doDownload(url, resource.name);
 }
 
 void TextBrowser::done(QByteArray array, const QString& fileName)
@@ -149,8 +217,15 @@ void TextBrowser::done(QByteArray array, const QString& fileName)
 
 void TextBrowser::storeImage(const QByteArray& array, const QString& fileName)
 {
-    const QImage image = QImage::fromData(array);
-    if (image.isNull() || !image.save(fileName, saveFormatOf(fileName).constData())) {
+    const BoundedImage bounded = boundedImage(array, fileName);
+    const QImage& image = bounded.image;
+    if (!bounded.refusal.isEmpty())
+        return;
+    if (requestedInMemory.contains(fileName)) {
+        if (image.isNull())
+            return;
+        imagesInMemory.insert(fileName, QPixmap::fromImage(image));
+    } else if (image.isNull() || !writeFileReplacing(fileName, encoded(image, saveFormatOf(fileName)))) {
         Logging() << "Unable to save file: " << fileNameForLog(fileName);
         return;
     }
@@ -161,9 +236,8 @@ void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
 {
     const QString text = textUpToNul(array);
     // Written as UTF-8, the encoding it is read back in, whatever the locale.
-    QFile file(fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toUtf8());
+    if (!requestedInMemory.contains(fileName))
+        writeFileReplacing(fileName, text.toUtf8());
     if (fileName != awaitedPage)
         return;
     showOwnHtml(text);

@@ -3,6 +3,8 @@
 #include "downloader.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,8 @@ namespace Vellora {
 // request a whole page, is fetched once into a cache file in the download
 // directory and shown from there; a placeholder stands in until it arrives.
 // Only http and https are fetched: nothing local is ever read for the server.
+// When the download directory is not ours alone, nothing is kept on disk:
+// what arrives is shown from memory. The view never follows a link itself.
 class TextBrowser : public QTextBrowser
 {
     Q_OBJECT
@@ -34,7 +38,16 @@ public slots:
     void done(QByteArray array, const QString& fileName);
 
 private:
-    void request(const QUrl& url, const QString& cacheFile);
+    // What a resource is fetched under: its cache file, or with no private
+    // cache its URL, kept in memory only.
+    struct Resource
+    {
+        QString name;
+        bool cached;
+    };
+    static Resource resourceOf(const QUrl& url);
+    bool isRequested(const QString& name) const;
+    void request(const QUrl& url, const Resource& resource);
     void storeImage(const QByteArray& array, const QString& fileName);
     void storePage(const QByteArray& array, const QString& fileName);
     // Shows html as the view's own doing, not as another document.
@@ -42,7 +55,9 @@ private:
 
     Vellora::Downloader downloader;
     QStringList requestedFiles;  // in request order
+    QSet<QString> requestedInMemory;
     QSet<QString> requestedImages;
+    QHash<QString, QPixmap> imagesInMemory;
     QString awaitedPage;  // the page loadHtml asked for last, until shown or replaced
     bool showingOwnHtml = false;
 };

@@ -38,7 +38,6 @@ UserMessages::UserMessages(QWidget* parent) : QDialog(parent, Qt::WindowCloseBut
 {
     ui->setupUi(this);
     // Links reach openLink only: the view never follows one itself.
-    ui->textBrowser->setOpenLinks(false);
     checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))), "anchor");
     checkConnected(connect(ui->toolLeft, SIGNAL(clicked()), this, SLOT(onLeft())), "left");
     checkConnected(connect(ui->toolRight, SIGNAL(clicked()), this, SLOT(onRight())), "right");

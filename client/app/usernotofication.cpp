@@ -2,12 +2,12 @@
 
 #include "ui_usernotofication.h"
 
+#include "browserlink.h"
 #include "checkedconnect.h"
 #include "config.h"
 #include "settings.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPixmap>
@@ -33,6 +33,8 @@ UserNotofication::UserNotofication(QWidget* parent)
                             "UserNotofication pshDetails");
     Vellora::checkConnected(connect(ui->pshSkip, SIGNAL(clicked()), this, SLOT(ignoreUpdate())),
                             "UserNotofication pshSkip");
+    Vellora::checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))),
+                            "UserNotofication anchor");
     // At first only the texts and Show Details, Not Now and Install.
     ui->treeWidget->hide();
     ui->textBrowser->hide();
@@ -93,7 +95,7 @@ void UserNotofication::changeEvent(QEvent* event)
 
 void UserNotofication::openLink(const QUrl& aUrl)
 {
-    QDesktopServices::openUrl(aUrl);
+    openInBrowser(aUrl);
 }
 
 bool UserNotofication::firstUpdate(Vellora::Update* update) const

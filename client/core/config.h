@@ -24,7 +24,9 @@ public:
 
     // The parameter file: plain INI for the suffix "cfg", compressed otherwise.
     // Reading sets the fields of the keys present and leaves the others alone.
-    void getParametersFromFile(const QString& fileName);
+    // The file may name a command to start: one that is a link, or that
+    // someone else may have written, is not read (false, with the reason).
+    bool getParametersFromFile(const QString& fileName, QString* refusal = nullptr);
     // Replaces the file with the parameters that are set; full adds the ones
     // only a complete set carries. False, with the reason, when it cannot be
     // written; the old file then stays as it was.

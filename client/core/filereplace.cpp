@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace Vellora {
@@ -22,7 +23,22 @@ bool copyContents(QFile& source, QFile& target)
         if (target.write(chunk) != chunk.size())
             return false;
     }
-    return source.error() == QFileDevice::NoError && target.flush() && ::fsync(target.handle()) == 0;
+    return source.error() == QFileDevice::NoError;
+}
+
+// Fills a temporary file beside destination and renames it over destination
+// once complete and on disk.
+bool replaceWith(const QString& destination, const std::function<bool(QFile&)>& fill)
+{
+    QTemporaryFile temporary(destination + QStringLiteral(".XXXXXX"));
+    if (!temporary.open() || !fill(temporary) || !temporary.flush() || ::fsync(temporary.handle()) != 0)
+        return false;
+    temporary.close();
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData())
+        != 0)
+        return false;
+    temporary.setAutoRemove(false);
+    return true;
 }
 
 }  // namespace
@@ -36,15 +52,15 @@ bool copyFileReplacing(const QString& source, const QString& destination)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return false;
-    QTemporaryFile temporary(destination + QStringLiteral(".XXXXXX"));
-    if (!temporary.open() || !copyContents(input, temporary) || !temporary.setPermissions(input.permissions()))
-        return false;
-    temporary.close();
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData())
-        != 0)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    return replaceWith(destination, [&input](QFile& temporary) {
+        return copyContents(input, temporary) && temporary.setPermissions(input.permissions());
+    });
+}
+
+bool writeFileReplacing(const QString& destination, const QByteArray& contents)
+{
+    return replaceWith(destination,
+                       [&contents](QFile& temporary) { return temporary.write(contents) == contents.size(); });
 }
 
 }  // namespace Vellora

@@ -10,4 +10,9 @@ namespace Vellora {
 // A destination that exists but is no regular file is not replaced.
 bool copyFileReplacing(const QString& source, const QString& destination);
 
+// Writes contents to a new file beside destination (mode 0600) and renames it
+// over destination: whatever stood under the name, a symbolic link included,
+// is replaced, never written through.
+bool writeFileReplacing(const QString& destination, const QByteArray& contents);
+
 }  // namespace Vellora

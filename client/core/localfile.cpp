@@ -11,27 +11,34 @@
 
 namespace Vellora {
 
+namespace {
+
+PrivateFolder downloadFolder()
+{
+    return accountFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
+}
+
+}  // namespace
+
 QString LocalFile::getDownloadPath()
 {
-    const QString productFolder = userFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"));
-    const QString accountFolder = productFolder + QDir::separator() + Config::Instance()->getKeyHashed();
-    makePrivateDirectory(accountFolder);
-    return QDir::toNativeSeparators(accountFolder);
+    return QDir::toNativeSeparators(downloadFolder().path);
 }
 
 bool LocalFile::isDownloadPathPrivate(QString* reason)
 {
-    const QString directory = getDownloadPath();
-    const QString productFolder = QFileInfo(directory).path();
-    for (const QString& path : {productFolder, directory}) {
-        QString why;
-        if (!makePrivateDirectoryChecked(path, &why)) {
-            if (reason)
-                *reason = path + QStringLiteral(": ") + why;
-            return false;
-        }
-    }
-    return true;
+    const PrivateFolder folder = downloadFolder();
+    if (reason)
+        *reason = folder.failure;
+    return folder.failure.isEmpty();
+}
+
+QString LocalFile::getPrivateCachePath()
+{
+    const PrivateFolder folder = downloadFolder();
+    if (!folder.failure.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(folder.path + QDir::separator() + QStringLiteral("cache"));
 }
 
 QString LocalFile::getDownloadLocation(const QString& url)

@@ -5,9 +5,9 @@
 namespace Vellora {
 
 // Where the client keeps what it fetches for one account:
-// <download path>/Vellora/<hashed API key>/, or Vellora-<uid> in place of
-// Vellora when another user made that shared folder first. Worked out afresh
-// on every call.
+// <download path>/Vellora/<hashed API key>/, or another folder of ours in
+// place of Vellora when that shared folder is not ours alone (see
+// accountFolderIn in privatedirectory.h). Worked out afresh on every call.
 class LocalFile
 {
 public:
@@ -17,7 +17,8 @@ public:
     // I/O: reads the settings store and makes the download directory.
     static QString getDownloadPath();
     // The download directory and the product folder above it are ours alone
-    // (see privatedirectory.h); false with the path and the reason otherwise.
+    // (see privatedirectory.h); false with the failing path and the reason
+    // otherwise.
     // I/O: reads the settings store and makes the download directory.
     static bool isDownloadPathPrivate(QString* reason = nullptr);
     // The local file of a link: the download directory and the link's file name.
@@ -26,6 +27,10 @@ public:
     // The prefix of the HTML views' cache files in the download directory.
     // I/O: reads the settings store and makes the download directory.
     static QString getCachePath();
+    // The same, or empty when the download directory is not ours alone: the
+    // HTML views then keep nothing on disk.
+    // I/O: reads the settings store and makes the download directory.
+    static QString getPrivateCachePath();
 
     // The name a link's file is saved under: the text after the last "/" of
     // the link's encoded form, cut at the first "?" (a blank becomes %20, so

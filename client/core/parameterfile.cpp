@@ -3,7 +3,9 @@
 #include "config.h"
 #include "endpoint.h"
 #include "initext.h"
+#include "trustedfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -17,6 +19,9 @@ namespace Vellora {
 
 namespace {
 
+// Far above any parameter file.
+constexpr qint64 kMaxParameterFileSize = 1024 * 1024;
+
 QSettings::Format formatFor(const QString& fileName)
 {
     return QFileInfo(fileName).suffix() == QLatin1String("cfg") ? QSettings::IniFormat : BinarySettings::format();
@@ -24,15 +29,14 @@ QSettings::Format formatFor(const QString& fileName)
 
 // Read as text by our own reader, never by the settings library, whose INI
 // reader deserialises values written as "@Variant(...)".
-QMap<QString, QVariant> readParameters(const QString& fileName)
+QMap<QString, QVariant> readParameters(const QString& fileName, const QByteArray& contents)
 {
-    QFile file(fileName);
-    QMap<QString, QVariant> parameters;
-    if (!file.open(QIODevice::ReadOnly))
-        return parameters;
     if (formatFor(fileName) == QSettings::IniFormat)
-        return readIniText(file.readAll()).joinedTexts();
-    if (!BinarySettings::readBinFile(file, parameters))
+        return readIniText(contents).joinedTexts();
+    QMap<QString, QVariant> parameters;
+    QBuffer buffer;
+    buffer.setData(contents);
+    if (!buffer.open(QIODevice::ReadOnly) || !BinarySettings::readBinFile(buffer, parameters))
         parameters.clear();
     return parameters;
 }
@@ -51,9 +55,13 @@ const QString kTrue = QStringLiteral("true");
 
 }  // namespace
 
-void Config::getParametersFromFile(const QString& fileName)
+bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
 {
-    const QMap<QString, QVariant> parameters = readParameters(fileName);
+    const std::optional<QByteArray> contents =
+        readTrustedFile(fileName, kMaxParameterFileSize, FinalLink::Refused, refusal);
+    if (!contents)
+        return false;
+    const QMap<QString, QVariant> parameters = readParameters(fileName, *contents);
     auto readText = [&](const char* key, void (Config::*setter)(const QString&)) {
         const QString name = QString::fromLatin1(key);
         if (parameters.contains(name))
@@ -96,6 +104,7 @@ void Config::getParametersFromFile(const QString& fileName)
     // Carries the automatic-proxy flag itself: "false" turns it off.
     readFlag("noproxy", &Config::setAutoProxy);
     readText("identifier", &Config::setIdentifier);
+    return true;
 }
 
 bool Config::setParametersToFile(const QString& fileName, bool full, QString* error) const

@@ -5,8 +5,8 @@
 #include "initext.h"
 #include "localfile.h"
 #include "osdetection.h"
-#include "regularfile.h"
 #include "settings.h"
+#include "trustedfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,14 +18,15 @@ namespace {
 // Far above any settings file an install command may name.
 constexpr qint64 kMaxSettingsFileSize = 1024 * 1024;
 
-// The file is named by the server: only a small regular file is read, and
-// only as text, by our own INI reader (the native format on Linux is INI too),
+// The file is named by the server: only a small regular file that no one
+// else can have written is read (a system file may well be reached through a
+// link), and only as text, by our own INI reader (the native format on Linux is INI too),
 // since the settings library would deserialise a value such as "@Variant(...)".
 QString readSettingsFile(const QString& file, const QString& key, QSettings::Format)
 {
     // Looked up as the settings library looks up a key: without empty groups.
     const QString normalizedKey = key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
-    const std::optional<QByteArray> contents = readSmallRegularFile(file, kMaxSettingsFileSize);
+    const std::optional<QByteArray> contents = readTrustedFile(file, kMaxSettingsFileSize, FinalLink::Followed);
     if (normalizedKey.isEmpty() || !contents)
         return QString();
     const QStringList pieces = readIniText(*contents).values.value(normalizedKey);

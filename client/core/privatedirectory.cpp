@@ -1,8 +1,10 @@
 #include "privatedirectory.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +24,26 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// An entry that is there, but is not a directory of ours.
+QString failureAt(const QString& path, const QString& why)
+{
+    return path + QStringLiteral(": ") + why;
+}
+
+// A private folder made for this process under base, once per name.
+QString freshFolder(const QString& prefix)
+{
+    static QHash<QString, QString> made;
+    QString& folder = made[prefix];
+    if (folder.isEmpty() || !isPrivateDirectory(folder)) {
+        QByteArray pattern = QFile::encodeName(prefix + QStringLiteral("-XXXXXX"));
+        folder = ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }
+    return folder;
+}
+
+// An entry that is there, but is not a directory of ours: another user's to
+// keep. One of ours that is open to others is not passed over: it stays
+// refused until its owner closes it.
 bool isSomeoneElses(const QString& path)
 {
     struct stat status
@@ -30,6 +51,23 @@ bool isSomeoneElses(const QString& path)
     };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0
            && (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid());
+}
+
+// Our folder called name in base, or why none can be had.
+PrivateFolder userFolderIn(const QString& base, const QString& name)
+{
+    const QString shared = base + QLatin1Char('/') + name;
+    for (const QString& candidate : {shared, shared + QLatin1Char('-') + QString::number(::geteuid())}) {
+        QString why;
+        if (makePrivateDirectoryChecked(candidate, &why))
+            return {candidate, QString()};
+        if (!isSomeoneElses(candidate))
+            return {candidate, failureAt(candidate, why)};
+    }
+    const QString fresh = freshFolder(shared + QLatin1Char('-') + QString::number(::geteuid()));
+    if (fresh.isEmpty())
+        return {shared, failureAt(shared, QStringLiteral("no folder of ours can be made beside it"))};
+    return {fresh, QString()};
 }
 
 }  // namespace
@@ -63,15 +101,14 @@ bool makePrivateDirectoryChecked(const QString& path, QString* reason)
     return isPrivateDirectory(path, reason);
 }
 
-QString userFolderIn(const QString& base, const QString& name)
+PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account)
 {
-    const QString shared = base + QLatin1Char('/') + name;
-    makePrivateDirectory(shared);
-    if (!isSomeoneElses(shared))
-        return shared;
-    const QString own = shared + QLatin1Char('-') + QString::number(::geteuid());
-    makePrivateDirectory(own);
-    return own;
+    PrivateFolder folder = userFolderIn(base, name);
+    folder.path += QLatin1Char('/') + account;
+    QString why;
+    if (folder.failure.isEmpty() && !makePrivateDirectoryChecked(folder.path, &why))
+        folder.failure = failureAt(folder.path, why);
+    return folder;
 }
 
 }  // namespace Vellora

@@ -18,9 +18,20 @@ bool isPrivateDirectory(const QString& path, QString* reason = nullptr);
 // permission, say), not that it is missing.
 bool makePrivateDirectoryChecked(const QString& path, QString* reason = nullptr);
 
-// Our folder called name in a place all users share, such as /tmp:
-// base/name, unless another user's entry stood there first; then
-// base/name-<uid>. Made when missing, not checked.
-QString userFolderIn(const QString& base, const QString& name);
+// A folder of ours under a place that all users may share, or why it cannot
+// be had.
+struct PrivateFolder
+{
+    QString path;
+    QString failure;  // empty when every level of path is ours alone
+};
+
+// The folder account inside our folder called name in base, a place such as
+// /tmp: every level below base made when missing and checked. Our folder is
+// base/name, unless another user's entry stands there; then base/name-<uid>,
+// unless the same; then a fresh base/name-<uid>-XXXXXX, kept for the rest of
+// the process. A folder of ours that others may write is not passed over but
+// refused. When none can be had, failure names the level that failed and why.
+PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account);
 
 }  // namespace Vellora

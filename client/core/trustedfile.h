@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <sys/types.h>
 
 namespace Vellora {
@@ -14,5 +16,20 @@ QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user);
 
 // The same for the file at path (links followed), or why it cannot be examined.
 QString untrustedFileReason(const QString& path);
+
+// Whether a symbolic link in the place of the file itself is followed.
+enum class FinalLink
+{
+    Refused,
+    Followed
+};
+
+// The contents of path when it is a regular file of at most maxBytes bytes
+// that no one else can have written; nothing, with the reason, otherwise.
+// The file is opened once and judged by what was opened, so that no one can
+// swap the name between the check and the read. A FIFO or device is not
+// even opened: its reading could block the run or never end.
+std::optional<QByteArray> readTrustedFile(const QString& path, qint64 maxBytes, FinalLink finalLink,
+                                          QString* refusal = nullptr);
 
 }  // namespace Vellora

@@ -82,13 +82,14 @@ class Guard(InstanceTestCase):
         self.assertEqual(second.wait(timeout=30), 1)
         self.assertEqual(last_line(second_log), "LOG: veclient finished with:  Unknown error (1) ")
 
-    def test_a_killed_shown_run_still_counts_as_shown(self):
+    def test_a_killed_shown_run_leaves_nothing_to_obey(self):
         first, _ = self.start("first", "-check", "-c", "waiting")
         self.wait_for_byte("S")
         first.kill()
         first.wait()
-        self.assertEqual(self.check("-c", "second"), 0)
-        self.assertEqual(self.custom_values(), ["waiting"])
+        self.assertEqual(self.check("-c", "second"), 1)
+        self.assertEqual(self.custom_values(), ["waiting", "second"])
+        self.assertIn("LOG: Taking over the single-instance segment of a run that has ended \n", self.log_text())
         # The run that ended was the last to hold the segment: it is gone.
         self.assertIsNone(self.guard_byte())
 

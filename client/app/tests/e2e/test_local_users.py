@@ -1,0 +1,145 @@
+"""What another user of the same machine can plant for veclient runs: a
+single-instance segment of their own, a parameter file swapped under the
+run's feet, translation catalogues and style sheets. The runs are made by a
+user that is not root, the plants by a second one; both need root to be
+played, so without it the cases are skipped."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from veclient_run import RUN_TIMEOUT, UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply
+
+KEY = "SECRETKEY1"
+USER = 64101       # the one who runs veclient
+NEIGHBOUR = 64102  # the other user of the machine
+
+
+def as_user(uid, command):
+    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups", *command]
+
+
+def plant(path, content, owner, mode=0o644):
+    with open(path, "wb") as f:
+        f.write(content)
+    os.chown(path, owner, owner)
+    os.chmod(path, mode)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "acting as two other users needs root")
+class LocalUsersTestCase(VeclientTestCase):
+    def setUp(self):
+        super().setUp()
+        self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
+        os.chmod(self.root, 0o711)
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
+            os.chown(self.env[name], USER, USER)
+        os.chown(self.work, USER, USER)
+        # The temporary directory is the one all users share.
+        os.chmod(self.env["TMPDIR"], 0o1777)
+        self.log = os.path.join(self.env["HOME"], "run.log")
+
+    def user_check(self, *arguments, cwd=None):
+        """A silent -check run of the user for product P1 1.0; its exit code."""
+        command = [VECLIENT, "-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                   "-url", self.endpoint(), *arguments]
+        with open(os.path.join(self.root, "output.txt"), "ab") as output:
+            return subprocess.run(as_user(USER, command), env=self.env, cwd=cwd or self.work,
+                                  stdin=subprocess.DEVNULL, stdout=output, stderr=output,
+                                  timeout=RUN_TIMEOUT).returncode
+
+
+class SingleInstanceSegment(LocalUsersTestCase):
+    def plant_segment(self, owner, mode, byte):
+        subprocess.run(as_user(owner, [os.environ["SEGMENT_PLANT"], key_hashed(KEY), "%o" % mode, byte]),
+                       env=self.env, check=True, timeout=RUN_TIMEOUT)
+
+    def test_only_a_segment_held_by_another_own_run_counts(self):
+        others = "LOG: Running without the single-instance check: the segment belongs to another user \n"
+        stale = "LOG: Taking over the single-instance segment of a run that has ended \n"
+        cases = [
+            ("the neighbour's private segment", NEIGHBOUR, 0o600, "S", others),
+            ("the neighbour's open segment of a hidden run", NEIGHBOUR, 0o666, "H", others),
+            ("the neighbour's open segment asking to quit", NEIGHBOUR, 0o666, "-", others),
+            ("the segment of an own run that was killed", USER, 0o600, "S", stale),
+        ]
+        for name, owner, mode, byte, line in cases:
+            with self.subTest(name):
+                subprocess.run(["ipcrm", "--all=shm"], check=True)
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.plant_segment(owner, mode, byte)
+                requests = len(self.server.requests())
+                self.assertEqual(self.user_check(), 1)  # the server's answer: an update
+                self.assertEqual(len(self.server.requests()), requests + 1)
+                self.assertIn(line, self.finished_log())
+
+
+class ParameterFile(LocalUsersTestCase):
+    RUNS = 30
+
+    def test_a_file_swapped_in_a_shared_directory_is_never_obeyed(self):
+        shared = os.path.join(self.root, "shared")
+        os.makedirs(shared)
+        os.chown(shared, NEIGHBOUR, NEIGHBOUR)
+        marker = os.path.join(self.env["HOME"], "obeyed")
+        plant(os.path.join(shared, "veclient.cfg"), b"[General]\ncustom=trusted\n", 0)
+        plant(os.path.join(shared, "other"), b"[General]\ncustom=planted\nexec_command=touch %s\n" % marker.encode(),
+              NEIGHBOUR)
+        # The neighbour exchanges the two names as fast as they can.
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, shared]))
+        self.addCleanup(swapper.wait)
+        self.addCleanup(swapper.kill)
+
+        codes = {self.user_check(cwd=shared) for _ in range(self.RUNS)}
+        self.assertIsNone(swapper.poll(), "the swapping stopped")
+        self.assertLessEqual(codes, {1, 102})  # read and answered, or refused
+        customs = {dict(r["queryItems"]).get("custom") for r in self.server.requests()}
+        self.assertLessEqual(customs, {"trusted"})
+        self.assertFalse(os.path.exists(marker))
+
+    def test_a_link_in_place_of_the_file_is_refused(self):
+        target = os.path.join(self.env["HOME"], "mine.cfg")
+        plant(target, b"[General]\ncustom=linked\n", USER)
+        os.symlink(target, os.path.join(self.work, "veclient.cfg"))
+        self.assertEqual(self.user_check(), 102)
+        self.assertEqual(self.server.requests(), [])
+
+
+# Exchanges veclient.cfg and other in the directory given, for ever.
+SWAPPER = """
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+directory = os.open(sys.argv[1], os.O_RDONLY)
+while True:
+    libc.renameat2(directory, b"veclient.cfg", directory, b"other", 2)  # RENAME_EXCHANGE
+"""
+
+
+class LookFiles(LocalUsersTestCase):
+    def place_look_files(self, owner):
+        shutil.copy(os.environ["GERMAN_CATALOGUE"], os.path.join(self.work, "veclient_fr.qm"))
+        os.chown(os.path.join(self.work, "veclient_fr.qm"), owner, owner)
+        plant(os.path.join(self.work, "veclient.qss"), b"QWidget { color: red; }", owner)
+
+    def test_look_files_of_the_user_are_loaded(self):
+        self.place_look_files(USER)
+        self.assertEqual(self.user_check("-l", "fr"), 1)
+        log = self.finished_log()
+        self.assertIn("LOG: Translation for fr loaded from: . \n", log)
+        self.assertIn("LOG: Style sheet definition taken from veclient.qss \n", log)
+
+    def test_look_files_of_the_neighbour_are_skipped(self):
+        self.place_look_files(NEIGHBOUR)
+        self.assertEqual(self.user_check("-l", "fr"), 1)
+        log = self.finished_log()
+        self.assertIn("LOG: Look file skipped: veclient_fr.qm owned by another user \n", log)
+        self.assertIn("LOG: Look file skipped: veclient.qss owned by another user \n", log)
+        self.assertNotIn("Translation for", log)
+        self.assertNotIn("Style sheet definition", log)
+
+
+if __name__ == "__main__":
+    unittest.main()
