@@ -45,16 +45,6 @@ QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user)
     return QString();
 }
 
-QString untrustedFileReason(const QString& path)
-{
-    struct stat status
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return lastError();
-    return untrustedFileReason(status.st_uid, status.st_mode, ::geteuid());
-}
-
 std::optional<QByteArray> readTrustedFile(const QString& path, qint64 maxBytes, FinalLink finalLink, QString* refusal)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -14,9 +14,6 @@ namespace Vellora {
 // others may not write it.
 QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user);
 
-// The same for the file at path (links followed), or why it cannot be examined.
-QString untrustedFileReason(const QString& path);
-
 // Whether a symbolic link in the place of the file itself is followed.
 enum class FinalLink
 {

@@ -1,8 +1,5 @@
 #include "trustedfile.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -36,22 +33,6 @@ TEST(TrustedFile, OwnerAndWritersDecide)
         EXPECT_EQ(untrustedFileReason(c.owner, S_IFREG | c.mode, kUser), QString::fromLatin1(c.reason))
             << c.owner << " " << std::oct << c.mode;
     }
-}
-
-TEST(TrustedFile, AFileOnDiskIsJudgedByItsStatus)
-{
-    QTemporaryDir directory;
-    const QString path = directory.filePath(QStringLiteral("veclient.cfg"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-
-    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(untrustedFileReason(path), QString());
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    EXPECT_EQ(untrustedFileReason(path), QStringLiteral("writable by group or others"));
-    EXPECT_EQ(untrustedFileReason(directory.filePath(QStringLiteral("missing.cfg"))),
-              QStringLiteral("No such file or directory"));
 }
 
 }  // namespace
