@@ -1,4 +1,5 @@
 #include "xvfbserver.h"
+#include "testdeadline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,7 @@ extern char** environ;
 namespace {
 
 // Time for the server to start on a loaded machine.
-constexpr int kStartTimeoutMs = 60000;
+const int kStartTimeoutMs = testDeadlineMs();
 
 // Starts `arguments` with standard error (and standard output when `quiet`)
 // going nowhere; -1 when it cannot start.

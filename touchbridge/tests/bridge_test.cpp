@@ -2,6 +2,7 @@
 // recorded: states, callbacks and their threads (also under the sanitizers).
 
 #include "NativeTouchPanel.h"
+#include "testdeadline.h"
 #include "framepark.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ struct JavaRecord
     bool waitUntil(Predicate predicate)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, 20s, predicate);
+        return changed.wait_for(guard, testDeadline(), predicate);
     }
     bool waitForHotPlugs(size_t count)
     {
@@ -193,6 +194,18 @@ protected:
 
     void subscribe() { NativeTouchPanel::Subscribe(std::make_unique<RecordingJava>(java)); }
 
+    // Brings the IR decoder's previous state of every contact back to none
+    // through the IR frame `frame` (subscribed), and forgets the draws.
+    void liftEveryContact(EmulatedFrame& frame)
+    {
+        constexpr size_t kDrawsOfTwoLifts = 12;
+        frame.sendReport(irLiftOfEveryContact());
+        frame.sendReport(irLiftOfEveryContact());
+        ASSERT_TRUE(java->waitForDraws(kDrawsOfTwoLifts));
+        std::lock_guard<std::mutex> guard(java->lock);
+        java->draws.clear();
+    }
+
     std::shared_ptr<JavaRecord> java = std::make_shared<JavaRecord>();
     FramePark frames;
 };
@@ -256,6 +269,7 @@ TEST_F(BridgeTest, OnlyPointsWithBothCoordinatesAboveZeroReachJava)
 {
     EmulatedFrame& frame = frames.add(2, kIrPid, kIrFirmware);
     subscribe();
+    liftEveryContact(frame);
     frame.sendReport(irReport({{3, 0, 100, 200}, {3, 2, 0, 50}, {3, 3, 300, 0}, {3, 5, 4000, 32767}}));
     frame.sendReport(irReport({{3, 0, 101, 201}}));
     ASSERT_TRUE(java->waitForDraws(3));

@@ -341,6 +341,7 @@ TEST_F(CommandTest, FramesAreCommandedFromSeveralThreadsAtOnce)
 TEST_F(CommandTest, ReportsGoToTheDecoderTheSlotAndTheRawCallback)
 {
     const _TsrDeviceInfo ir = record(kR3);
+    liftEveryContact(frameOn(kR3));
     FrameReport touch = frameReport({0xFB, 0x03, 0x04, 0x10, 0x00, 0x20, 0x00});
     touch[37] = 1;
     frameOn(kR3).sendReport(touch);

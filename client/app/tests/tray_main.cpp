@@ -1,6 +1,7 @@
 // The tray's tests run in this process on a private X server with a system
 // tray host, where the icon, its menu and its balloon are real windows.
 #include "isolatedenvironment.h"
+#include "testdeadline.h"
 #include "xvfbserver.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int main(int argc, char* argv[])
     // Without a session bus Qt speaks the X tray protocol that the host offers.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication application(argc, argv);
-    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 60000)) {
+    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, testDeadlineMs())) {
         std::fprintf(stderr, "no system tray on %s\n", display.display().c_str());
         return 1;
     }
