@@ -41,9 +41,10 @@ run_ctest() {
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The fuzz and TSan builds build only what they run.
+BUILD_TARGETS=ve_fuzzers build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 build_and_test build-asan -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=address,undefined
-build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread
+BUILD_TARGETS=ve_tests_threads build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread
 # i386, which the system is for: the native libraries and their tests, built
 # against a private sysroot and checked as ELF files (this kernel runs no
 # 32-bit programs).

@@ -1,3 +1,7 @@
+# ve_tests_<label>: every GoogleTest executable labelled <label>; ve_fuzzers:
+# every fuzz target. A build made for those tests alone builds only these.
+add_custom_target(ve_fuzzers)
+
 # ve_add_gtest(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
 # One GoogleTest executable whose cases CTest runs one by one, in parallel.
 # Label threading tests "threads": the TSan build runs only those.
@@ -11,6 +15,12 @@ function(ve_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   set(labels ${ARG_LABELS})
+  foreach(label IN LISTS labels)
+    if(NOT TARGET ve_tests_${label})
+      add_custom_target(ve_tests_${label})
+    endif()
+    add_dependencies(ve_tests_${label} ${name})
+  endforeach()
   # Cases are named; a parameter's printed bytes (addresses among them) would
   # make the names change from run to run.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
@@ -31,6 +41,7 @@ function(ve_add_fuzzer name)
     set(ARG_RUNS 100000)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(ve_fuzzers ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(seed_option "")

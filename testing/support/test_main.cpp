@@ -1,6 +1,7 @@
 #include "isolatedenvironment.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,24 @@ public:
     void OnTestStart(const testing::TestInfo&) override
     {
         m_testHome = std::make_unique<IsolatedEnvironment>();
-        m_testHome->apply();
+        use(*m_testHome);
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
-        m_processHome.apply();
+        use(m_processHome);
         m_testHome.reset();
     }
 
 private:
+    // The settings library reads where the user's settings go only once per
+    // process: it is told anew with the variables.
+    static void use(const IsolatedEnvironment& home)
+    {
+        home.apply();
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, home.configHome());
+    }
+
     const IsolatedEnvironment& m_processHome;
     std::unique_ptr<IsolatedEnvironment> m_testHome;
 };

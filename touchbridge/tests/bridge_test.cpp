@@ -272,10 +272,11 @@ TEST_F(BridgeTest, OnlyPointsWithBothCoordinatesAboveZeroReachJava)
     liftEveryContact(frame);
     frame.sendReport(irReport({{3, 0, 100, 200}, {3, 2, 0, 50}, {3, 3, 300, 0}, {3, 5, 4000, 32767}}));
     frame.sendReport(irReport({{3, 0, 101, 201}}));
-    ASSERT_TRUE(java->waitForDraws(3));
-    std::this_thread::sleep_for(300ms);
+    // A point behind them shows that every report before it was handed on.
+    frame.sendReport(irReport({{3, 1, 7, 7}}));
+    ASSERT_TRUE(java->waitForDraws(4));
     std::lock_guard<std::mutex> guard(java->lock);
-    const std::vector<Draw> expected = {{1, 1, 100, 200}, {6, 1, 4000, 32767}, {1, 2, 101, 201}};
+    const std::vector<Draw> expected = {{1, 1, 100, 200}, {6, 1, 4000, 32767}, {1, 2, 101, 201}, {2, 1, 7, 7}};
     EXPECT_EQ(java->draws, expected);
 }
 

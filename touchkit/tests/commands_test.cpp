@@ -282,8 +282,10 @@ TEST_F(CommandTest, ALateReplyFailsTheCommandAndIsNotTakenByTheNext)
         return std::vector<FrameReport>{ack};
     });
     _TsrDeviceInfo device = record(kR1);
+    const size_t raws = recorder.raws().size();
     EXPECT_FALSE(kit->EnableTouch(&device));
-    std::this_thread::sleep_for(300ms);  // the late ack now waits in the slot
+    // A reply reaches the raw callback after the slot: the late ack now waits there.
+    ASSERT_TRUE(recorder.waitForRaws(raws + 1));
     frameOn(kR1).setResponder(answering({}));
     EXPECT_FALSE(kit->DisableTouch(&device));
 }

@@ -102,8 +102,9 @@ class Viewer : public testing::Test
 protected:
     void SetUp() override
     {
+        // The run parameters belong to the process: each case starts from fresh ones, as a run does.
         Config* config = Config::Instance();
-        config->clear();
+        *config = Config();
         config->setKey(QStringLiteral("viewer-key"));
         config->setSingleMode(true);
         config->setProductCode(QStringLiteral("P1"));
