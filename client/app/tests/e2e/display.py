@@ -40,13 +40,26 @@ class PrivateDisplay:
         with os.fdopen(read_end) as f:
             self.name = ":" + f.readline().strip()
         if self.tray:
-            # A strip at the top right that takes icons by the X tray protocol.
-            self.tray_host = subprocess.Popen(
-                ["trayer", "--display=" + self.name, "--edge", "top", "--align", "right", "--widthtype", "request",
-                 "--height", "24"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.tray_host = self._start_tray_host()
             # Icons dock only once the host owns the tray selection.
-            wait_for(self.tray_is_hosted, "the tray host")
+            wait_for(self._tray_hosted_or_host_restarted, "the tray host")
         return self
+
+    def _start_tray_host(self):
+        """A strip at the top right that takes icons by the X tray protocol."""
+        return subprocess.Popen(["trayer", "--display=" + self.name, "--edge", "top", "--align", "right",
+                                 "--widthtype", "request", "--height", "24"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _tray_hosted_or_host_restarted(self):
+        """Whether the tray host owns the tray selection. A busy machine's new
+        server can turn away the host's first connection ("cannot open
+        display"), and the host then ends: it is started again."""
+        if self.tray_is_hosted():
+            return True
+        if self.tray_host.poll() is not None:
+            self.tray_host = self._start_tray_host()
+        return False
 
     def __exit__(self, *exc):
         for process in (self.tray_host, self.process):
@@ -79,9 +92,10 @@ class PrivateDisplay:
         return self._with_x(parent_is_not_root)
 
     def _with_x(self, use):
+        """use(connection) on a connection of our own; False when the server turns it away."""
         connection = _xlib.XOpenDisplay(self.name.encode())
         if not connection:
-            raise RuntimeError("cannot open display " + self.name)
+            return False
         try:
             return use(connection)
         finally:
