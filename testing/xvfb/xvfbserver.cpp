@@ -116,6 +116,10 @@ bool XvfbServer::resize(int width, int height)
 
 bool XvfbServer::startTray()
 {
+    // A host that has ended (a busy machine's new server can turn away its
+    // first connection) is started again.
+    if (m_trayPid > 0 && waitpid(m_trayPid, nullptr, WNOHANG) == m_trayPid)
+        m_trayPid = -1;
     if (m_trayPid <= 0)
         m_trayPid = spawn({"trayer", "--display=" + m_display, "--edge", "top", "--align", "right", "--widthtype",
                            "request", "--height", "24"},

@@ -30,7 +30,9 @@ int main(int argc, char* argv[])
     // Without a session bus Qt speaks the X tray protocol that the host offers.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication application(argc, argv);
-    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, testDeadlineMs())) {
+    // startTray() starts the host again should it have ended before it took the tray.
+    if (!QTest::qWaitFor([&display] { return display.startTray() && QSystemTrayIcon::isSystemTrayAvailable(); },
+                         testDeadlineMs())) {
         std::fprintf(stderr, "no system tray on %s\n", display.display().c_str());
         return 1;
     }
