@@ -52,8 +52,7 @@ testing/i386/build.sh native build-i386
 # The client's windows and what hostile servers and neighbours try (labels
 # "windows" and "hostile") under ASan+UBSan; Qt's own leaks at exit are suppressed,
 # without the tally of suppressed leaks that would end up in what a run prints.
-BUILD_TARGETS="veclient_window_tests veclient_manager_tests veclient_core_tests veclient_runner_tests
-               veclient_download_bounds_tests veclient_cli_tests veclient veclient_guard_probe" \
+BUILD_TARGETS="ve_tests_windows ve_tests_hostile veclient veclient_guard_probe" \
   LSAN_OPTIONS="suppressions=$here/testing/qt-leaks.supp:print_suppressions=0" \
   build_and_test build-client-asan -L "windows|hostile" -- -DVE_SANITIZE=address,undefined
 # The deliverables alone (-DBUILD_TESTING=OFF) with the test-only packages
