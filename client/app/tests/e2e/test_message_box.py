@@ -12,8 +12,9 @@ class MessageBox(VeclientTestCase):
         self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
         with PrivateDisplay() as display:
             env = dict(self.env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-            run = subprocess.Popen(veclient_command("-check", "-k", "K", "-pc", "P1", "-v", "1.0", "-log", self.log,
-                                                    "-url", self.endpoint()), env=env, cwd=self.work, stdin=subprocess.DEVNULL)
+            command = veclient_command("-check", "-k", "K", "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                       "-url", self.endpoint())
+            run = subprocess.Popen(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL)
             try:
                 found = display.xdotool("search", "--sync", "--name", "^Pen Tablet$")
                 window = found.stdout.split()[0]

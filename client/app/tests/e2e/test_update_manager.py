@@ -32,8 +32,9 @@ class ManagerRunCase(VeclientTestCase):
             self.assertEqual(self.veclient("-register", "-k", KEY, "-pc", code, "-v", "1.0"), 0)
 
     def run_manager(self, timeout=RUN_TIMEOUT):
-        return subprocess.run(veclient_command("-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
-                                               "-url", self.endpoint()), env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+        command = veclient_command("-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
+                                   "-url", self.endpoint())
+        return subprocess.run(command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=timeout).returncode
 
     def installed(self):
