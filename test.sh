@@ -41,9 +41,10 @@ run_ctest() {
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The fuzz and TSan builds build only what they run.
+BUILD_TARGETS=ve_fuzzers build_and_test build-fuzz -L fuzz -- -DVE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 build_and_test build-asan -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=address,undefined
-build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread
+BUILD_TARGETS=ve_tests_threads build_and_test build-tsan -L threads -- -DVE_NATIVE_ONLY=ON -DVE_SANITIZE=thread
 # i386, which the system is for: the native libraries and their tests, built
 # against a private sysroot and checked as ELF files (this kernel runs no
 # 32-bit programs).
@@ -51,8 +52,7 @@ testing/i386/build.sh native build-i386
 # The client's windows and what hostile servers and neighbours try (labels
 # "windows" and "hostile") under ASan+UBSan; Qt's own leaks at exit are suppressed,
 # without the tally of suppressed leaks that would end up in what a run prints.
-BUILD_TARGETS="veclient_window_tests veclient_manager_tests veclient_core_tests veclient_runner_tests
-               veclient_download_bounds_tests veclient_cli_tests veclient veclient_guard_probe" \
+BUILD_TARGETS="ve_tests_windows ve_tests_hostile veclient veclient_guard_probe" \
   LSAN_OPTIONS="suppressions=$here/testing/qt-leaks.supp:print_suppressions=0" \
   build_and_test build-client-asan -L "windows|hostile" -- -DVE_SANITIZE=address,undefined
 # The deliverables alone (-DBUILD_TESTING=OFF) with the test-only packages

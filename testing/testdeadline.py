@@ -22,6 +22,19 @@ def test_deadline(base=60.0):
     return base * time_scale()
 
 
+def watchdog_seconds():
+    """The watchdog time-out (-to) of every client run that is not about the
+    watchdog: far above any run's work, so that only a run that never ends
+    meets it. testing/support/testdeadline.h gives the C++ tests the same."""
+    return round(test_deadline(300))
+
+
+def run_limit():
+    """Seconds a test lets a program run before it kills it: beyond the
+    watchdog, so that a client run that never ends shows the watchdog's code."""
+    return watchdog_seconds() + test_deadline()
+
+
 def wait_for(condition, what, seconds=None):
     """Polls condition until it holds; an AssertionError naming what when the deadline passes."""
     deadline = time.monotonic() + (test_deadline() if seconds is None else seconds)

@@ -1,5 +1,6 @@
 // The built Setupgauge without a display: help, script errors and silent runs.
 #include "countedlines.h"
+#include "testdeadline.h"
 #include "isolatedenvironment.h"
 #include "programrun.h"
 
@@ -28,7 +29,7 @@ protected:
     ProgramResult run(const QStringList& arguments)
     {
         return runProgramToItsEnd(QStringLiteral(SETUPGAUGE_PATH), arguments, m_environment.processEnvironment(),
-                                  directory(), 120000);
+                                  directory(), testDeadlineMs(std::chrono::seconds(120)));
     }
 
     QString directory() const { return m_environment.root(); }

@@ -1,6 +1,7 @@
 // The built Setupgauge on a private X server, driven with xdotool as a user
 // would: licence dialogs, the progress window and their exit codes.
 #include "countedlines.h"
+#include "testdeadline.h"
 #include "isolatedenvironment.h"
 #include "xvfbserver.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 const QByteArray kEulaNotAccepted = "Error:  EULA not accepted\n";
 const QByteArray kEulaNotFound = "Warning:  EULA not found\n";
-constexpr int kWaitMs = 60000;  // generous: CI machines may be loaded
+const int kWaitMs = testDeadlineMs();
 
 struct Finished
 {

@@ -1,6 +1,7 @@
 // The progress window and the licence dialog, driven in this process on a
 // real GTK, checked through their widgets.
 #include "licencedialogs.h"
+#include "testdeadline.h"
 #include "progresswindow.h"
 
 #include <gtk/gtk.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr guint kWaitMs = 60000;
+const guint kWaitMs = static_cast<guint>(testDeadlineMs());
 
 enum class LoopEnd
 {

@@ -1,13 +1,12 @@
 #include "emulatedframe.h"
 
+#include "testdeadline.h"
+
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-constexpr std::chrono::seconds kWaitLimit{5};
 
 bool isFamily2(uint16_t productId)
 {
@@ -26,6 +25,22 @@ FrameReport frameReport(std::initializer_list<int> leading)
     FrameReport report{};
     std::transform(leading.begin(), leading.end(), report.begin(),
                    [](int byte) { return static_cast<unsigned char>(byte); });
+    return report;
+}
+
+FrameReport irLiftOfEveryContact()
+{
+    // Six records of status, contact id, x and y (16 bits each) from byte 1; their count at 37.
+    constexpr int kContacts = 6;
+    FrameReport report = frameReport({0xFB});
+    for (int contact = 0; contact < kContacts; ++contact) {
+        unsigned char* record = &report[static_cast<size_t>(6 * contact + 1)];
+        record[0] = 2;
+        record[1] = static_cast<unsigned char>(contact);
+        record[2] = 1;
+        record[4] = 1;
+    }
+    report[37] = kContacts;
     return report;
 }
 
@@ -174,12 +189,12 @@ std::vector<FrameReport> EmulatedFrame::received() const
 bool EmulatedFrame::waitForReceived(size_t count) const
 {
     std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, kWaitLimit, [&] { return writes.size() >= count; });
+    return changed.wait_for(guard, testDeadline(), [&] { return writes.size() >= count; });
 }
 
 bool EmulatedFrame::waitForReceived(const FrameReport& report) const
 {
     std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, kWaitLimit,
+    return changed.wait_for(guard, testDeadline(),
                             [&] { return std::find(writes.begin(), writes.end(), report) != writes.end(); });
 }

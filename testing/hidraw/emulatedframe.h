@@ -20,6 +20,12 @@ using FrameReport = std::array<unsigned char, 64>;
 // A 64-byte report with these leading bytes, the rest zero.
 FrameReport frameReport(std::initializer_list<int> leading);
 
+// An IR touch report that lifts each of the IR decoder's six contacts, at
+// (1, 1). The decoder's previous states belong to the process, so a test may
+// find contacts that an earlier one left down: this report, sent twice,
+// brings every contact back to none, as at the start of a process.
+FrameReport irLiftOfEveryContact();
+
 class EmulatedFrame
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "programrun.h"
+#include "testdeadline.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -29,7 +30,8 @@ bool isTestChild();
 // The current case in a child under wrapper, with extra variables added to
 // this process's environment; killed after timeoutMs.
 ProgramResult runCurrentTestInChild(const QStringList& wrapper,
-                                    const QProcessEnvironment& extra = QProcessEnvironment(), int timeoutMs = 120000);
+                                    const QProcessEnvironment& extra = QProcessEnvironment(),
+                                    int timeoutMs = testDeadlineMs(std::chrono::seconds(120)));
 
 // Success when the child ran exactly this one case and it passed; otherwise
 // the failure message carries the child's output.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testdeadline.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -18,10 +20,10 @@ struct ProgramResult
 // Runs a program to its end in workingDirectory and collects what it printed.
 // A program still running after timeoutMs is killed and reported unfinished.
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-                         const QString& workingDirectory, int timeoutMs = 30000);
+                         const QString& workingDirectory, int timeoutMs = testRunLimitMs());
 
 // runProgram, and a test failure unless the program started and came to its
 // own end without crashing.
 ProgramResult runProgramToItsEnd(const QString& program, const QStringList& arguments,
                                  const QProcessEnvironment& environment, const QString& workingDirectory,
-                                 int timeoutMs = 30000);
+                                 int timeoutMs = testRunLimitMs());

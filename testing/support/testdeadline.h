@@ -45,3 +45,19 @@ inline int testDeadlineMs(std::chrono::milliseconds base = std::chrono::seconds(
 {
     return static_cast<int>(testDeadline(base).count());
 }
+
+// The watchdog time-out (-to) of every client run that is not about the
+// watchdog: far above any run's work, so that only a run that never ends
+// meets it. testing/testdeadline.py gives the Python tests the same.
+inline int testWatchdogSeconds()
+{
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(testDeadline(std::chrono::seconds(300))).count());
+}
+
+// How long a test lets a program run before it kills it: beyond the
+// watchdog, so that a client run that never ends shows the watchdog's code.
+inline int testRunLimitMs()
+{
+    return testWatchdogSeconds() * 1000 + testDeadlineMs();
+}

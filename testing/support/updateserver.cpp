@@ -1,5 +1,7 @@
 #include "updateserver.h"
 
+#include "testdeadline.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -12,9 +14,10 @@
 
 namespace {
 
-constexpr int kReadyTimeoutMs = 60000;  // python and the certificates are slow on a loaded machine
-constexpr int kStopTimeoutMs = 10000;
-constexpr int kControlTimeoutMs = 30000;
+// Python and the certificates are slow on a loaded machine.
+const int kReadyTimeoutMs = testDeadlineMs();
+const int kStopTimeoutMs = testDeadlineMs(std::chrono::seconds(10));
+const int kControlTimeoutMs = testDeadlineMs();
 
 [[noreturn]] void fail(const QString& what)
 {

@@ -9,12 +9,13 @@ import json
 import os
 import subprocess
 import sys
-import time
 import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from testdeadline import test_deadline, wait_for  # noqa: E402
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "server.py")
 WITH_TEST_CA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with_test_ca.sh")
-READY_TIMEOUT = 30
 CONTROL_TOKEN_HEADER = "X-Control-Token"
 
 
@@ -37,24 +38,26 @@ class UpdateServer:
         if os.path.exists(ready_path):
             os.remove(ready_path)
         self._process = subprocess.Popen(self._arguments, stdout=subprocess.DEVNULL)
-        deadline = time.monotonic() + READY_TIMEOUT
-        while not os.path.exists(ready_path):
-            if self._process.poll() is not None:
-                raise RuntimeError("update server exited with %d" % self._process.returncode)
-            if time.monotonic() > deadline:
-                self.stop()
-                raise RuntimeError("update server not ready after %d s" % READY_TIMEOUT)
-            time.sleep(0.05)
+        try:
+            wait_for(lambda: self._ready(ready_path), "the update server to be ready")
+        except AssertionError:
+            self.stop()
+            raise
         with open(ready_path, encoding="utf-8") as f:
             self.ready = json.load(f)
         return self
+
+    def _ready(self, ready_path):
+        if self._process.poll() is not None:
+            raise RuntimeError("update server exited with %d" % self._process.returncode)
+        return os.path.exists(ready_path)
 
     def stop(self):
         if self._process is None:
             return
         self._process.terminate()
         try:
-            self._process.wait(timeout=10)
+            self._process.wait(timeout=test_deadline(10))
         except subprocess.TimeoutExpired:
             self._process.kill()
             self._process.wait()
@@ -95,7 +98,7 @@ class UpdateServer:
         request = urllib.request.Request(self.http_url + "/_control/" + endpoint, data=data,
                                          method=method,
                                          headers={CONTROL_TOKEN_HEADER: self.control_token})
-        with urllib.request.urlopen(request, timeout=30) as reply:
+        with urllib.request.urlopen(request, timeout=test_deadline()) as reply:
             return json.load(reply)
 
     def set_scenario(self, scenario):

@@ -1,4 +1,5 @@
 #include "xvfbserver.h"
+#include "testdeadline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +17,7 @@ extern char** environ;
 namespace {
 
 // Time for the server to start on a loaded machine.
-constexpr int kStartTimeoutMs = 60000;
+const int kStartTimeoutMs = testDeadlineMs();
 
 // Starts `arguments` with standard error (and standard output when `quiet`)
 // going nowhere; -1 when it cannot start.
@@ -115,6 +116,10 @@ bool XvfbServer::resize(int width, int height)
 
 bool XvfbServer::startTray()
 {
+    // A host that has ended (a busy machine's new server can turn away its
+    // first connection) is started again.
+    if (m_trayPid > 0 && waitpid(m_trayPid, nullptr, WNOHANG) == m_trayPid)
+        m_trayPid = -1;
     if (m_trayPid <= 0)
         m_trayPid = spawn({"trayer", "--display=" + m_display, "--edge", "top", "--align", "right", "--widthtype",
                            "request", "--height", "24"},

@@ -20,8 +20,8 @@ public:
     const std::string& display() const { return m_display; }
     // Sets the root window's size with xrandr; true when xrandr succeeded.
     bool resize(int width, int height);
-    // Starts a system tray (trayer, a strip at the top right) on the display;
-    // it stops with the server. False when it cannot start.
+    // Starts a system tray (trayer, a strip at the top right) on the display
+    // unless one runs; it stops with the server. False when it cannot start.
     bool startTray();
     void stop();
 

@@ -2,6 +2,7 @@
 // recorded: states, callbacks and their threads (also under the sanitizers).
 
 #include "NativeTouchPanel.h"
+#include "testdeadline.h"
 #include "framepark.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ struct JavaRecord
     bool waitUntil(Predicate predicate)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, 20s, predicate);
+        return changed.wait_for(guard, testDeadline(), predicate);
     }
     bool waitForHotPlugs(size_t count)
     {
@@ -193,6 +194,18 @@ protected:
 
     void subscribe() { NativeTouchPanel::Subscribe(std::make_unique<RecordingJava>(java)); }
 
+    // Brings the IR decoder's previous state of every contact back to none
+    // through the IR frame `frame` (subscribed), and forgets the draws.
+    void liftEveryContact(EmulatedFrame& frame)
+    {
+        constexpr size_t kDrawsOfTwoLifts = 12;
+        frame.sendReport(irLiftOfEveryContact());
+        frame.sendReport(irLiftOfEveryContact());
+        ASSERT_TRUE(java->waitForDraws(kDrawsOfTwoLifts));
+        std::lock_guard<std::mutex> guard(java->lock);
+        java->draws.clear();
+    }
+
     std::shared_ptr<JavaRecord> java = std::make_shared<JavaRecord>();
     FramePark frames;
 };
@@ -256,12 +269,14 @@ TEST_F(BridgeTest, OnlyPointsWithBothCoordinatesAboveZeroReachJava)
 {
     EmulatedFrame& frame = frames.add(2, kIrPid, kIrFirmware);
     subscribe();
+    liftEveryContact(frame);
     frame.sendReport(irReport({{3, 0, 100, 200}, {3, 2, 0, 50}, {3, 3, 300, 0}, {3, 5, 4000, 32767}}));
     frame.sendReport(irReport({{3, 0, 101, 201}}));
-    ASSERT_TRUE(java->waitForDraws(3));
-    std::this_thread::sleep_for(300ms);
+    // A point behind them shows that every report before it was handed on.
+    frame.sendReport(irReport({{3, 1, 7, 7}}));
+    ASSERT_TRUE(java->waitForDraws(4));
     std::lock_guard<std::mutex> guard(java->lock);
-    const std::vector<Draw> expected = {{1, 1, 100, 200}, {6, 1, 4000, 32767}, {1, 2, 101, 201}};
+    const std::vector<Draw> expected = {{1, 1, 100, 200}, {6, 1, 4000, 32767}, {1, 2, 101, 201}, {2, 1, 7, 7}};
     EXPECT_EQ(java->draws, expected);
 }
 

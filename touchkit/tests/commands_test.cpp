@@ -282,8 +282,10 @@ TEST_F(CommandTest, ALateReplyFailsTheCommandAndIsNotTakenByTheNext)
         return std::vector<FrameReport>{ack};
     });
     _TsrDeviceInfo device = record(kR1);
+    const size_t raws = recorder.raws().size();
     EXPECT_FALSE(kit->EnableTouch(&device));
-    std::this_thread::sleep_for(300ms);  // the late ack now waits in the slot
+    // A reply reaches the raw callback after the slot: the late ack now waits there.
+    ASSERT_TRUE(recorder.waitForRaws(raws + 1));
     frameOn(kR1).setResponder(answering({}));
     EXPECT_FALSE(kit->DisableTouch(&device));
 }
@@ -341,6 +343,7 @@ TEST_F(CommandTest, FramesAreCommandedFromSeveralThreadsAtOnce)
 TEST_F(CommandTest, ReportsGoToTheDecoderTheSlotAndTheRawCallback)
 {
     const _TsrDeviceInfo ir = record(kR3);
+    liftEveryContact(frameOn(kR3));
     FrameReport touch = frameReport({0xFB, 0x03, 0x04, 0x10, 0x00, 0x20, 0x00});
     touch[37] = 1;
     frameOn(kR3).sendReport(touch);

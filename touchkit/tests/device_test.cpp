@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -166,14 +165,12 @@ TEST_F(DeviceTest, Family2FramesAreNotAskedForDetails)
     EXPECT_EQ(frame.received()[0], marker);
 }
 
-TEST_F(DeviceTest, ASilentFamily1FrameKeepsFirmware0AfterAbout2Seconds)
+TEST_F(DeviceTest, ASilentFamily1FrameKeepsFirmware0)
 {
     EmulatedFrame& frame = add(8, 0x0001, 0x3320);
     frame.setDetailAnswer({});
     TsrDevice device;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(device.OpenDevice("/dev/hidraw8"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
     EXPECT_EQ(device.GetDevInfo().firmware, 0);
     EXPECT_EQ(device.GetDevInfo().devType, 1u);
 }

@@ -38,6 +38,19 @@ protected:
         return count;
     }
 
+    // Brings the IR decoder's previous state of every contact back to none
+    // through the IR frame `frame`, and empties the recorder.
+    void liftEveryContact(EmulatedFrame& frame)
+    {
+        const size_t touches = recorder.touches().size();
+        const size_t raws = recorder.raws().size();
+        frame.sendReport(irLiftOfEveryContact());
+        frame.sendReport(irLiftOfEveryContact());
+        ASSERT_TRUE(recorder.waitForTouches(touches + 2));
+        ASSERT_TRUE(recorder.waitForRaws(raws + 2));
+        recorder.clear();
+    }
+
     // The kit's current record of the frame on `node`.
     _TsrDeviceInfo record(int node)
     {

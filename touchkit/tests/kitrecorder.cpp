@@ -1,4 +1,5 @@
 #include "kitrecorder.h"
+#include "testdeadline.h"
 
 namespace {
 
@@ -55,11 +56,19 @@ std::vector<KitRecorder::DeviceEvent> KitRecorder::events() const
     return eventList;
 }
 
+void KitRecorder::clear()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    touchList.clear();
+    rawList.clear();
+    eventList.clear();
+}
+
 template <typename Predicate>
 bool KitRecorder::waitUntil(Predicate predicate) const
 {
     std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(10), predicate);
+    return changed.wait_for(guard, testDeadline(), predicate);
 }
 
 bool KitRecorder::waitForTouches(size_t count) const

@@ -27,6 +27,8 @@ public:
     std::vector<std::vector<_PointData>> touches() const;
     std::vector<_TsrDeviceData> raws() const;
     std::vector<DeviceEvent> events() const;
+    // Forgets everything recorded so far.
+    void clear();
 
     // Wait up to 10 s until at least `count` of each were recorded.
     bool waitForTouches(size_t count) const;

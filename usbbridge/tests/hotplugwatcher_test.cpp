@@ -1,6 +1,7 @@
 // The hot-plug thread against umockdev's udev events.
 #include "hotplugwatcher.h"
 #include "logcapture.h"
+#include "testdeadline.h"
 #include "usbtestbed.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,7 @@ using namespace std::chrono_literals;
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 400 && !condition(); ++i)
-        std::this_thread::sleep_for(50ms);
-    return condition();
+    return waitUntilDeadline(condition);
 }
 
 TEST(HotPlugWatcher, ReportsDevicesOfInterestAndStopsPromptly)

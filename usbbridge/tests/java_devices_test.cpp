@@ -1,6 +1,7 @@
 // The Java device manager's road through the library against emulated
 // devices: discovery, open, strings, reports, writes, DFU, unplug, destroy.
 #include "javatest.h"
+#include "testdeadline.h"
 #include "usbtestbed.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,9 @@ TEST_F(JavaDevices, TenThousandReportsArriveInOrder)
         fake.pushReport(report);
     }
     const std::string handle = connect("001/002-078c-0700-00-00");
-    EXPECT_EQ(java().call("readAll " + handle + " " + std::to_string(kReports) + " 120000", 180000),
+    // The harness reads for up to its limit; the call waits a minute longer.
+    const std::string readLimitMs = std::to_string(testDeadlineMs(std::chrono::seconds(120)));
+    EXPECT_EQ(java().call("readAll " + handle + " " + std::to_string(kReports) + " " + readLimitMs, 180000),
               "received=10000 outOfOrder=0 length=64");
     EXPECT_EQ(java().call("read " + handle), "<null>");
     EXPECT_EQ(java().call("destroy " + handle), "ok");

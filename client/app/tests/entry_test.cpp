@@ -175,7 +175,7 @@ TEST_F(VeclientRun, AFailedGenconfigKeepsTheOldFile)
     shell.setProcessEnvironment(m_environment.processEnvironment());
     shell.setWorkingDirectory(workingDirectory());
     shell.start(QStringLiteral("unshare"), {"-m", "--propagation", "private", "sh", "-c", script, VECLIENT_PATH});
-    ASSERT_TRUE(shell.waitForFinished(60000));
+    ASSERT_TRUE(shell.waitForFinished(testRunLimitMs()));
     const QByteArray error = shell.readAllStandardError();
     EXPECT_EQ(shell.readAllStandardOutput(), "exit=1\n" + old) << error.constData();
     EXPECT_TRUE(error.contains("ERROR: Cannot write the parameter file veclient.cfg")) << error.constData();
@@ -205,7 +205,7 @@ TEST_F(VeclientRun, TwentyParallelRegistrationsAllLand)
         runs.push_back(std::move(process));
     }
     for (auto& process : runs) {
-        ASSERT_TRUE(process->waitForFinished(60000));
+        ASSERT_TRUE(process->waitForFinished(testRunLimitMs()));
         EXPECT_EQ(process->exitCode(), 0);
     }
     QSettings store(storeFile(), QSettings::IniFormat);

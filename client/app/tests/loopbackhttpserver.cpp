@@ -1,5 +1,7 @@
 #include "loopbackhttpserver.h"
 
+#include "testdeadline.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
@@ -88,7 +90,7 @@ void LoopbackHttpServer::respond(QTcpSocket* socket, const Reply& reply)
     socket->disconnectFromHost();
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+bool waitUntil(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor(condition, testDeadlineMs());
 }

@@ -51,5 +51,5 @@ private:
     int m_connections = 0;
 };
 
-// Runs the event loop until condition holds; false after timeoutMs.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 60000);
+// Runs the event loop until condition holds; false once the tests' one deadline has passed.
+bool waitUntil(const std::function<bool()>& condition);

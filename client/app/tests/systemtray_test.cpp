@@ -1,6 +1,7 @@
 // The tray icon as the user meets it: a real icon window in a tray host, its
 // context menu, its balloon and its tool tip.
 #include "systemtray.h"
+#include "testdeadline.h"
 
 #include "config.h"
 #include "localfile.h"
@@ -48,7 +49,8 @@ QWidget* topLevel(const char* className, bool visibleOnly)
 QWidget* waitForTopLevel(const char* className)
 {
     QWidget* found = nullptr;
-    return QTest::qWaitFor([&] { return (found = topLevel(className, true)) != nullptr; }, 30000) ? found : nullptr;
+    return QTest::qWaitFor([&] { return (found = topLevel(className, true)) != nullptr; }, testDeadlineMs()) ? found
+                                                                                                             : nullptr;
 }
 
 QStringList entryTexts(const QMenu* menu)

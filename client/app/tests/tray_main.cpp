@@ -1,6 +1,7 @@
 // The tray's tests run in this process on a private X server with a system
 // tray host, where the icon, its menu and its balloon are real windows.
 #include "isolatedenvironment.h"
+#include "testdeadline.h"
 #include "xvfbserver.h"
 
 #include <QApplication>
@@ -29,7 +30,9 @@ int main(int argc, char* argv[])
     // Without a session bus Qt speaks the X tray protocol that the host offers.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication application(argc, argv);
-    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 60000)) {
+    // startTray() starts the host again should it have ended before it took the tray.
+    if (!QTest::qWaitFor([&display] { return display.startTray() && QSystemTrayIcon::isSystemTrayAvailable(); },
+                         testDeadlineMs())) {
         std::fprintf(stderr, "no system tray on %s\n", display.display().c_str());
         return 1;
     }

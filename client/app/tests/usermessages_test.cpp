@@ -1,6 +1,7 @@
 // The message viewer on the offscreen platform, with the real event loop,
 // the real settings store and pages from a loopback HTTP server.
 #include "loopbackhttpserver.h"
+#include "testdeadline.h"
 #include "messagelist.h"
 #include "usermessages.h"
 
@@ -101,8 +102,9 @@ class Viewer : public testing::Test
 protected:
     void SetUp() override
     {
+        // The run parameters belong to the process: each case starts from fresh ones, as a run does.
         Config* config = Config::Instance();
-        config->clear();
+        *config = Config();
         config->setKey(QStringLiteral("viewer-key"));
         config->setSingleMode(true);
         config->setProductCode(QStringLiteral("P1"));
@@ -124,14 +126,14 @@ protected:
     }
 
     // Runs the event loop while action acts; the run code the viewer ends it
-    // with, or -1 when it has not ended it within a minute.
+    // with, or -1 when it has not ended it within the tests' deadline.
     static int runCode(const std::function<void()>& action)
     {
         QTimer::singleShot(0, action);
         QTimer giveUp;
         giveUp.setSingleShot(true);
         QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-        giveUp.start(60000);
+        giveUp.start(testDeadlineMs());
         return QApplication::exec();
     }
 

@@ -53,9 +53,10 @@ class UserNotoficationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The run parameters belong to the process: each case starts from fresh ones, as a run does.
         Vellora::Config* config = Vellora::Config::Instance();
+        *config = Vellora::Config();
         config->setKey(QStringLiteral("question-test-key"));
-        config->clear();
         Vellora::Product product;
         product.setName(QStringLiteral("Pen"));
         config->setProduct(product);

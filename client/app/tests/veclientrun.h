@@ -30,6 +30,9 @@ protected:
         return runProgramToItsEnd(QStringLiteral(VECLIENT_PATH), arguments, environment, workingDirectory());
     }
 
+    // The watchdog time-out of a run that reaches a server and is not about the watchdog.
+    static QStringList defaultWatchdog() { return {QStringLiteral("-to"), QString::number(testWatchdogSeconds())}; }
+
     QString workingDirectory() const { return m_environment.root(); }
     QString pathInWorkingDirectory(const QString& name) const { return QDir(workingDirectory()).filePath(name); }
 

@@ -31,8 +31,8 @@ TEST_F(VeclientRun, RunsThatShowNoWindowNeedNoDisplay)
     EXPECT_EQ(registered.exitCode, 0) << registered.standardError.constData();
 
     UpdateServer server(nothingNew());
-    const ProgramResult check =
-        runWithoutDisplay(QStringList{"-check", "-s", "-url", server.httpUrl() + "/api"} + kProductVersion);
+    const ProgramResult check = runWithoutDisplay(QStringList{"-check", "-s", "-url", server.httpUrl() + "/api"}
+                                                  + defaultWatchdog() + kProductVersion);
     EXPECT_EQ(check.exitCode, 0) << check.standardError.constData();
     EXPECT_EQ(server.requests().size(), 1);
 }

@@ -1,5 +1,6 @@
 // File and data checksums, against the coreutils tools as the reference.
 #include "security.h"
+#include "testdeadline.h"
 
 #include "programrun.h"
 
@@ -61,8 +62,8 @@ QString writePatternFile(const QTemporaryDir& dir, qint64 size)
 // The first field of "<tool> <file>", as the tool prints it.
 QString toolChecksum(const QString& tool, const QString& file)
 {
-    const ProgramResult result =
-        runProgram(tool, {file}, QProcessEnvironment::systemEnvironment(), QDir::currentPath(), 120000);
+    const ProgramResult result = runProgram(tool, {file}, QProcessEnvironment::systemEnvironment(), QDir::currentPath(),
+                                            testDeadlineMs(std::chrono::seconds(120)));
     EXPECT_EQ(result.exitCode, 0) << tool.toStdString();
     return QString::fromLatin1(result.standardOutput.split(' ').first());
 }

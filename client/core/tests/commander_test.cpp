@@ -1,5 +1,6 @@
 // The update runner with real packages and real child processes.
 #include "commander.h"
+#include "testdeadline.h"
 #include "runnerfixture.h"
 
 #include "casename.h"
@@ -16,7 +17,7 @@ namespace {
 
 const QString kInstalling = QStringLiteral("Installing update 'Pen Driver 2'");
 // Room for hashing a package of some GiB on a slow, busy machine.
-constexpr int kSigningTimeoutMs = 120000;
+const int kSigningTimeoutMs = testDeadlineMs(std::chrono::seconds(120));
 
 class Runner : public RunnerFixture
 {

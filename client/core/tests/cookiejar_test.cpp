@@ -1,6 +1,7 @@
 // The cookie store against files built here byte by byte, in a download
 // directory of its own per test, and through a real server's replies.
 #include "casename.h"
+#include "testdeadline.h"
 #include "childtest.h"
 #include "updateserver.h"
 
@@ -29,7 +30,7 @@
 namespace {
 
 const QByteArray kApiKey = "cookie-test-key";
-constexpr int kReplyTimeoutMs = 60000;  // a guard for a hung test, not a measure
+const int kReplyTimeoutMs = testDeadlineMs();  // a guard for a hung test, not a measure
 
 // Full raw forms, as the file holds them.
 const QByteArray kLasting = "visit=42; expires=Wed, 01-Jan-2098 00:00:00 GMT; domain=updates.example; path=/";

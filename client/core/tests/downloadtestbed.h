@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloader.h"
+#include "testdeadline.h"
 #include "update.h"
 #include "updateserver.h"
 
@@ -17,7 +18,7 @@
 #include <gtest/gtest.h>
 
 // Long enough for a loaded machine; tests wait for events, not for times.
-constexpr int kDownloadTimeoutMs = 60000;
+inline const int kDownloadTimeoutMs = testDeadlineMs();
 
 // The downloader's tests share one account, a log file, and a loopback update
 // server that serves packages of known content (see scenario() for the

@@ -1,6 +1,7 @@
 // The runner as an unprivileged user, with stand-ins for the elevation
 // programs over /usr/bin in a private mount namespace; and as root.
 #include "casename.h"
+#include "testdeadline.h"
 #include "programrun.h"
 
 #include <QDir>
@@ -88,8 +89,8 @@ protected:
         environment.insert(QStringLiteral("TMPDIR"), kInside + QStringLiteral("/tmp"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), kInside + QStringLiteral("/runtime"));
         environment.insert(QStringLiteral("VE_RECORD_DIR"), kInside + QStringLiteral("/records"));
-        const ProgramResult result =
-            runProgram(QStringLiteral("unshare"), arguments, environment, m_work.path(), 120000);
+        const ProgramResult result = runProgram(QStringLiteral("unshare"), arguments, environment, m_work.path(),
+                                                testDeadlineMs(std::chrono::seconds(120)));
         EXPECT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.standardError.constData();
 

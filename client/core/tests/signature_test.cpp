@@ -1,6 +1,7 @@
 // Signature checks, with signatures made by the openssl tool from the build's
 // own key pair.
 #include "security.h"
+#include "testdeadline.h"
 
 #include "casename.h"
 #include "programrun.h"
@@ -78,8 +79,9 @@ public:
 private:
     void openssl(const QStringList& arguments) const
     {
-        const ProgramResult result = runProgram(QStringLiteral("openssl"), arguments,
-                                                QProcessEnvironment::systemEnvironment(), m_dir.path(), 60000);
+        const ProgramResult result =
+            runProgram(QStringLiteral("openssl"), arguments, QProcessEnvironment::systemEnvironment(), m_dir.path(),
+                       testDeadlineMs());
         EXPECT_EQ(result.exitCode, 0) << result.standardError.constData();
     }
 

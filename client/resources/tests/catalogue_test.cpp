@@ -2,6 +2,7 @@
 // program, translated, and is found the way the application looks it up.
 
 #include "catalogue_messages.h"
+#include "testdeadline.h"
 
 #include <QFile>
 #include <QProcess>
@@ -122,7 +123,7 @@ TEST_P(CompiledInCatalogue, HoldsExactlyTheProgramsMessagesAllFinished)
 
     QProcess lconvert;
     lconvert.start(QStringLiteral(LCONVERT_PATH), {QStringLiteral("-i"), qmFile, QStringLiteral("-o"), tsFile});
-    ASSERT_TRUE(lconvert.waitForFinished(60000));
+    ASSERT_TRUE(lconvert.waitForFinished(testDeadlineMs()));
     ASSERT_EQ(lconvert.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(lconvert.exitCode(), 0) << lconvert.readAllStandardError().toStdString();
 

@@ -10,13 +10,13 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from harness import UpdateServer  # noqa: E402
+from testdeadline import test_deadline, wait_for  # noqa: E402
 
 USER_AGENT = "Vellora Client 1.3.3 (Linux)"
 
@@ -57,7 +57,7 @@ class UpdateServerTest(unittest.TestCase):
         """Sends a plain HTTP request (redirections not followed); the body is
         left to read."""
         connection = http.client.HTTPConnection("127.0.0.1", self.server.ready["http"],
-                                                timeout=60)
+                                                timeout=test_deadline())
         self.addCleanup(connection.close)
         connection.request(method, target, headers={"User-Agent": USER_AGENT, **dict(headers)})
         return connection.getresponse()
@@ -67,10 +67,7 @@ class UpdateServerTest(unittest.TestCase):
         return response, response.read()
 
     def wait_for_requests(self, count):
-        deadline = time.monotonic() + 30
-        while len(self.server.requests()) < count:
-            self.assertLess(time.monotonic(), deadline, "the server saw no request")
-            time.sleep(0.02)
+        wait_for(lambda: len(self.server.requests()) >= count, "the server to see %d requests" % count)
 
     def openssl_verifies(self, data, signature_hex, digest):
         data_path = os.path.join(self.tmp, "signed-data")

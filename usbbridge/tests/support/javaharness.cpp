@@ -1,5 +1,7 @@
 #include "javaharness.h"
 
+#include "testdeadline.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -109,7 +111,7 @@ void JavaHarness::collectStandardError()
 
 std::string JavaHarness::readLine(int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + testDeadline(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         const size_t end = m_pendingOutput.find('\n');
         if (end != std::string::npos) {
@@ -148,8 +150,8 @@ int JavaHarness::finish()
     close(m_toJava);
     int status = 0;
     pid_t done = 0;
-    for (int waited = 0; waited < 200 && (done = waitpid(m_pid, &status, WNOHANG)) == 0; ++waited)
-        usleep(100000);
+    waitUntilDeadline([&] { return (done = waitpid(m_pid, &status, WNOHANG)) != 0; },
+                      testDeadline(std::chrono::seconds(20)));
     if (done == 0) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, &status, 0);
@@ -198,20 +200,16 @@ bool JavaHarness::logged(const std::string& line) const
 
 std::string JavaHarness::logSince(size_t offset, size_t atLeast, int timeoutMs) const
 {
-    for (int waited = 0; waited < timeoutMs && logLines().size() < offset + atLeast; waited += 20)
-        usleep(20000);
+    waitUntilDeadline([&] { return logLines().size() >= offset + atLeast; },
+                      testDeadline(std::chrono::milliseconds(timeoutMs)));
     const std::string all = logLines();
     return all.size() > offset ? all.substr(offset) : "";
 }
 
 bool JavaHarness::waitForLog(const std::string& line, size_t count, int timeoutMs) const
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (countLogged(line) >= count)
-            return true;
-        usleep(50000);
-    }
-    return countLogged(line) >= count;
+    return waitUntilDeadline([&] { return countLogged(line) >= count; },
+                             testDeadline(std::chrono::milliseconds(timeoutMs)));
 }
 
 std::string jniComplaints(const std::string& standardError)

@@ -19,7 +19,7 @@ public:
     JavaHarness& operator=(const JavaHarness&) = delete;
 
     // Sends one command and returns its answer line ("" when none came in
-    // `timeoutMs`).
+    // `timeoutMs`). Every time-out here is stretched as testDeadline() is.
     std::string call(const std::string& command, int timeoutMs = 60000);
     // Ends the harness and returns the JVM's exit status (-1: killed).
     int finish();
@@ -39,7 +39,7 @@ public:
     std::string logSince(size_t offset, size_t atLeast, int timeoutMs = 10000) const;
 
     // Waits until `line` was logged `count` times in all.
-    bool waitForLog(const std::string& line, size_t count = 1, int timeoutMs = 20000) const;
+    bool waitForLog(const std::string& line, size_t count = 1, int timeoutMs = 60000) const;
 
 private:
     std::string readLine(int timeoutMs);

@@ -4,7 +4,7 @@ import subprocess
 import unittest
 
 from display import PrivateDisplay
-from veclient_run import RUN_TIMEOUT, UPDATE, VECLIENT, VeclientTestCase, reply
+from veclient_run import UPDATE, VeclientTestCase, reply, veclient_command, wait_for
 
 
 class MessageBox(VeclientTestCase):
@@ -12,21 +12,24 @@ class MessageBox(VeclientTestCase):
         self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
         with PrivateDisplay() as display:
             env = dict(self.env, DISPLAY=display.name, QT_QPA_PLATFORM="xcb")
-            run = subprocess.Popen([VECLIENT, "-check", "-k", "K", "-pc", "P1", "-v", "1.0", "-log", self.log,
-                                    "-url", self.endpoint()], env=env, cwd=self.work, stdin=subprocess.DEVNULL)
+            command = veclient_command("-check", "-k", "K", "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                       "-url", self.endpoint())
+            run = subprocess.Popen(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL)
             try:
                 found = display.xdotool("search", "--sync", "--name", "^Pen Tablet$")
                 window = found.stdout.split()[0]
                 self.assertIsNone(run.poll())  # waiting for the user
                 # A box just mapped may miss a key: press until the run ends.
-                for _ in range(RUN_TIMEOUT * 2):
+                def pressed_and_ended():
                     display.xdotool("key", "--window", window, "Return")
                     try:
                         run.wait(timeout=0.5)
-                        break
+                        return True
                     except subprocess.TimeoutExpired:
-                        pass
-                self.assertEqual(run.wait(timeout=RUN_TIMEOUT), 1)
+                        return False
+
+                wait_for(pressed_and_ended, "the box to take the key")
+                self.assertEqual(run.returncode, 1)
             finally:
                 if run.poll() is None:
                     run.kill()

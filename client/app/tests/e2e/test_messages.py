@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 from display import PrivateDisplay
-from veclient_run import MESSAGE, VECLIENT, VeclientTestCase, reply, wait_for
+from veclient_run import MESSAGE, VeclientTestCase, reply, test_deadline, veclient_command, wait_for
 
 KEY = "SECRETKEY1"
 VIEWER_TITLE = "^Pen Tablet - Message$"
@@ -55,8 +55,8 @@ class MessagesOnScreen(VeclientTestCase):
         self.server.set_scenario({"replies": [reply(messages=[MESSAGE])]})
 
     def start(self):
-        process = subprocess.Popen([VECLIENT, "-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
-                                    "-url", self.endpoint()],
+        process = subprocess.Popen(veclient_command("-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                                    "-url", self.endpoint()),
                                    env=self.display.environment(self.env), cwd=self.work, stdin=subprocess.DEVNULL)
         window = self.display.xdotool("search", "--sync", "--onlyvisible", "--name", VIEWER_TITLE).stdout.split()[0]
         return process, window
@@ -64,13 +64,13 @@ class MessagesOnScreen(VeclientTestCase):
     def test_escape_puts_off_and_reading_records_the_message(self):
         run, window = self.start()
         self.display.xdotool("key", "--window", window, "Escape")
-        self.assertEqual(run.wait(timeout=30), 103)
+        self.assertEqual(run.wait(timeout=test_deadline()), 103)
 
         run, window = self.start()
         height = self.display.geometry(window)[3]
         # "Mark as read and close" stands at the bottom left.
         self.display.xdotool("mousemove", "--window", window, "40", str(height - 25), "click", "1")
-        self.assertEqual(run.wait(timeout=30), 0)
+        self.assertEqual(run.wait(timeout=test_deadline()), 0)
 
         self.assertEqual(self.veclient("-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-url", self.endpoint()),
                          101)

@@ -7,7 +7,8 @@ import stat
 import subprocess
 import unittest
 
-from veclient_run import UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply, wait_for
+from veclient_run import (RUN_TIMEOUT, UPDATE, VECLIENT, WATCHDOG_SECONDS, VeclientTestCase, key_hashed, reply,
+                          test_deadline, veclient_command, wait_for)
 
 KEY = "SECRETKEY1"
 IS_ROOT = os.geteuid() == 0
@@ -36,8 +37,8 @@ class InstanceTestCase(VeclientTestCase):
     def start(self, name, *arguments, key=KEY):
         """A run of product P1 1.0 in the background, logged to <name>.log; (process, log)."""
         log = os.path.join(self.work, name + ".log")
-        process = subprocess.Popen([VECLIENT, "-k", key, "-pc", "P1", "-v", "1.0", "-to", "90", "-log", log,
-                                    "-url", self.endpoint(), *arguments],
+        process = subprocess.Popen(veclient_command("-k", key, "-pc", "P1", "-v", "1.0", "-log", log,
+                                                    "-url", self.endpoint(), *arguments),
                                    env=self.env, cwd=self.work, stdin=subprocess.DEVNULL)
         self.addCleanup(stop, process)
         return process, log
@@ -66,7 +67,7 @@ class Guard(InstanceTestCase):
         first, first_log = self.start("first", "-check", "-st", "-c", "waiting")
         self.wait_for_byte("H")
         self.assertEqual(self.check("-c", "slow"), 1)
-        self.assertEqual(first.wait(timeout=30), 112)
+        self.assertEqual(first.wait(timeout=test_deadline()), 112)
         self.assertEqual(last_line(first_log),
                          "LOG: veclient finished with:  Another instance of veclient has been launched (112) ")
         self.assertEqual(self.custom_values(), ["waiting", "slow"])
@@ -79,7 +80,7 @@ class Guard(InstanceTestCase):
         second, second_log = self.start("second", "-check", "-s", "-c", "slow")
         # The quit request meant for the killed run expires and the new run takes the byte.
         self.wait_for_byte("S")
-        self.assertEqual(second.wait(timeout=30), 1)
+        self.assertEqual(second.wait(timeout=test_deadline()), 1)
         self.assertEqual(last_line(second_log), "LOG: veclient finished with:  Unknown error (1) ")
 
     def test_a_killed_shown_run_leaves_nothing_to_obey(self):
@@ -125,7 +126,8 @@ class Relaunch(InstanceTestCase):
         self.directory = os.path.join(self.env["TMPDIR"], key_hashed(KEY))
         self.copy = os.path.join(self.directory, os.path.basename(VECLIENT))
 
-    ARGUMENTS = ("-update", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0")
+    # The watchdog's time-out is given here, where the copy's arguments are compared.
+    ARGUMENTS = ("-update", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-to", str(WATCHDOG_SECONDS))
 
     def relaunch_run(self, *extra, program=VECLIENT, wrapper=()):
         return self.veclient_at(program, "-r", *self.ARGUMENTS, "-url", self.endpoint(), "-log", self.log, *extra,
@@ -133,7 +135,7 @@ class Relaunch(InstanceTestCase):
 
     def veclient_at(self, program, *arguments, wrapper=()):
         return subprocess.run([*wrapper, program, *arguments], env=self.env, cwd=self.work,
-                              stdin=subprocess.DEVNULL, timeout=60).returncode
+                              stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT).returncode
 
     def wait_for_the_copy_to_end(self):
         wait_for(lambda: self.log_text().endswith("(101) \n"), "the copy's run to end")
@@ -179,7 +181,7 @@ class Relaunch(InstanceTestCase):
     def test_relaunch_from_the_parameter_file(self):
         with open(os.path.join(self.work, "veclient.cfg"), "w") as f:
             f.write("[General]\nkey=%s\nproduct_code=P1\nversion=1.0\nsilent=true\nrelaunch=true\n"
-                    "custom=slow\nurl=%s\nlog=%s\n" % (KEY, self.endpoint(), self.log))
+                    "custom=slow\nurl=%s\nlog=%s\ntimeout=%d\n" % (KEY, self.endpoint(), self.log, WATCHDOG_SECONDS))
         self.assertEqual(self.veclient_at(VECLIENT), 0)
         wait_for(lambda: processes_running(self.copy), "the copy to run")
         self.assertEqual(arguments_of(processes_running(self.copy)[0]), [self.copy, "-re"])

@@ -6,7 +6,7 @@ import stat
 import subprocess
 import unittest
 
-from veclient_run import RUN_TIMEOUT, VECLIENT, VeclientTestCase, key_hashed, reply
+from veclient_run import RUN_TIMEOUT, VeclientTestCase, key_hashed, reply, veclient_command
 
 PUBLIC_KEY = os.environ["SIGNING_PUBLIC_KEY"]
 KEY = "SECRETKEY1"
@@ -32,8 +32,8 @@ class UpdateRunCase(VeclientTestCase):
     """Helpers for runs that install what the server offers."""
 
     def run_mode(self, mode, *arguments, silent=True, env=None):
-        command = [VECLIENT, mode, "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log, "-pk", PUBLIC_KEY,
-                   "-url", self.endpoint(), *arguments]
+        command = veclient_command(mode, "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log, "-pk", PUBLIC_KEY,
+                                   "-url", self.endpoint(), *arguments)
         if silent:
             command.append("-s")
         return subprocess.run(command, env=env or self.env, cwd=self.work, stdin=subprocess.DEVNULL,

@@ -7,7 +7,7 @@ import unittest
 
 from display import PrivateDisplay
 from test_single_update import PUBLIC_KEY, script, update
-from veclient_run import UPDATE, VECLIENT, VeclientTestCase, reply, wait_for
+from veclient_run import UPDATE, VeclientTestCase, reply, test_deadline, veclient_command, wait_for
 
 KEY = "SECRETKEY1"
 COMPILED_IN_BLUE = (31, 111, 200)
@@ -32,18 +32,20 @@ class TrayCase(VeclientTestCase):
 
     def start(self, *arguments):
         """A -check -st run of product P1 1.0 on the private display."""
-        process = subprocess.Popen([VECLIENT, "-check", "-st", "-k", KEY, "-pc", "P1", "-v", "1.0", "-to", "90",
-                                    "-pk", PUBLIC_KEY, "-log", self.log, "-url", self.endpoint(), *arguments],
+        process = subprocess.Popen(veclient_command("-check", "-st", "-k", KEY, "-pc", "P1", "-v", "1.0", "-pk",
+                                                    PUBLIC_KEY, "-log", self.log, "-url", self.endpoint(), *arguments),
                                    env=self.display.environment(self.env), cwd=self.work, stdin=subprocess.DEVNULL)
         self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         return process
 
     def icon_window(self):
-        """The run's icon in the tray strip (its balloon has the same class)."""
+        """The run's icon once the tray strip has taken it in (its balloon has the same class)."""
         found = []
 
         def in_tray():
-            found[:] = self.display.windows("veclient", lambda x, y, width, height: y < 24 and height <= 24)
+            found[:] = [window for window in self.display.windows("veclient", lambda x, y, width, height: y < 24
+                                                                  and height <= 24)
+                        if self.display.is_embedded(window)]
             return found
 
         wait_for(in_tray, "the tray icon")
@@ -54,7 +56,9 @@ class TrayCase(VeclientTestCase):
         return self.display.windows("veclient", lambda x, y, width, height: height > 24)
 
     def icon_colours(self):
-        return self.display.colours(*self.display.geometry(self.icon_window()))
+        """The colours the icon shows; none while it is between two windows."""
+        geometry = self.display.geometry(self.icon_window())
+        return self.display.colours(*geometry) if geometry else set()
 
     def double_click(self, window):
         self.display.xdotool("mousemove", "--window", window, "11", "11", "click", "--repeat", "2", "--delay", "80", "1")
@@ -85,7 +89,7 @@ class Tray(TrayCase):
         self.assertIsNone(run.poll())
 
         self.display.xdotool("key", "--window", question, "Escape")
-        self.assertEqual(run.wait(timeout=30), 103)
+        self.assertEqual(run.wait(timeout=test_deadline()), 103)
 
     def test_close_in_the_menu_ends_the_run_with_zero(self):
         self.server.set_scenario({"replies": [reply(messages=[{"title": "News", "code": "M1", "message": "hi"}])]})
@@ -100,7 +104,7 @@ class Tray(TrayCase):
         menu = self.windows_below_the_tray()
         width, height = self.display.geometry(menu[0])[2:]
         self.display.xdotool("mousemove", "--window", menu[0], str(width // 2), str(height - 12), "click", "1")
-        self.assertEqual(run.wait(timeout=30), 0)
+        self.assertEqual(run.wait(timeout=test_deadline()), 0)
         self.assertTrue(self.log_text().endswith("LOG: veclient finished with:  Success (0) \n"), self.log_text())
 
     def assert_compiled_in_picture(self, *arguments, icons):
@@ -120,7 +124,7 @@ class Tray(TrayCase):
         self.icon_window()
         wait_for(lambda: self.guard_byte() == "H", "the run to wait hidden")
         self.assertEqual(self.check(), 1)
-        self.assertEqual(run.wait(timeout=30), 112)
+        self.assertEqual(run.wait(timeout=test_deadline()), 112)
 
 
 class TrayDownload(TrayCase):
@@ -136,17 +140,20 @@ class TrayDownload(TrayCase):
         self.double_click(icon)
         question = self.question()
         packages = lambda: [r for r in self.server.requests() if r["path"].startswith("/packages/")]
+
         # A window just mapped may miss a key: press until the download starts.
-        for _ in range(60):
+        def pressed_and_downloading():
             self.display.xdotool("key", "--window", question, "Return")
             try:
                 wait_for(packages, "the download", seconds=0.5)
-                break
+                return True
             except AssertionError:
-                pass
+                return False
+
+        wait_for(pressed_and_downloading, "the question to take the key")
         self.double_click(icon)
         self.double_click(icon)
-        self.assertEqual(run.wait(timeout=60), 0)
+        self.assertEqual(run.wait(timeout=test_deadline()), 0)
         self.assertEqual(len(packages()), 1)
         with open(os.path.join(self.env["HOME"], "installed.txt")) as f:
             self.assertEqual(f.read(), "installed\n")

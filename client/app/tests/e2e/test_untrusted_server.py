@@ -7,10 +7,11 @@ import unittest
 
 from veclient_run import UPDATE, VeclientTestCase, key_hashed, reply
 
-# The run ends with the watchdog's 113 should a bound not hold.
-WATCHDOG = ("-to", "15")
-# Sent as fast as the client takes it, without end.
+# Sent as fast as the client takes it, without end: should a bound not hold,
+# the harness's watchdog ends the run with 113.
 ENDLESS = {"endless": True, "slow": {"intervalSeconds": 0}}
+# Without end, so slowly that no body bound is reached before the watchdog.
+TRICKLE = {"endless": True, "slow": {"intervalSeconds": 1}}
 
 
 def nested(depth):
@@ -30,23 +31,23 @@ def many_updates(count):
 class ReplyBounds(VeclientTestCase):
     def test_a_reply_nested_too_deep_is_unreadable(self):
         self.server.set_scenario({"replies": [reply(document=nested(50000))]})
-        self.assertEqual(self.check(*WATCHDOG), 117)
+        self.assertEqual(self.check(), 117)
         log = self.log_text()
         self.assertIn("LOG: ERROR:  nested more than 256 elements deep (Line  1  - Column  ", log)
         self.assertIn("LOG: ERROR: Failed to read update data \n", log)
 
     def test_a_reply_of_ten_thousand_updates_is_read(self):
         self.server.set_scenario({"replies": [reply(updates=many_updates(10000))]})
-        self.assertEqual(self.check(*WATCHDOG), 1)
+        self.assertEqual(self.check(), 1)
 
     def test_an_endless_body_is_dropped_as_untrusted(self):
         self.server.set_scenario({"replies": [reply(**ENDLESS)]})
-        self.assertEqual(self.check(*WATCHDOG), 114)
+        self.assertEqual(self.check(), 114)
 
     def test_an_oversized_signature_header_is_dropped_as_untrusted_before_the_body(self):
         # Blanks at a trickle: the body alone would not reach its bound before the watchdog.
-        self.server.set_scenario({"replies": [reply(signatureHeaderBytes=64 * 1024, endless=True)]})
-        self.assertEqual(self.check(*WATCHDOG), 114)
+        self.server.set_scenario({"replies": [reply(signatureHeaderBytes=64 * 1024, **TRICKLE)]})
+        self.assertEqual(self.check(), 114)
 
 
 class ProductIcon(VeclientTestCase):
@@ -57,7 +58,7 @@ class ProductIcon(VeclientTestCase):
         self.server.set_scenario({"replies": [reply(updates=[UPDATE],
                                                     product={"code": "P1", "image": "{base}/icons/p1.png"})],
                                   "icons": {"p1.png": ENDLESS}})
-        self.assertEqual(self.check(*WATCHDOG), 1)
+        self.assertEqual(self.check(), 1)
         self.assertIn(" failed:  The body is larger than 16777216 bytes \n", self.log_text())
         self.assertFalse(os.path.exists(self.icon_path("p1.png")))
 
@@ -66,7 +67,7 @@ class ProductIcon(VeclientTestCase):
         with open(local, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\nlocal bytes")
         self.server.set_scenario({"replies": [reply(product={"code": "P1", "image": "file://" + local})]})
-        self.assertEqual(self.check(*WATCHDOG), 0)
+        self.assertEqual(self.check(), 0)
         self.assertFalse(os.path.exists(self.icon_path("private.png")))
         self.assertIn('failed:  Links of the scheme "file" are not fetched \n', self.log_text())
 

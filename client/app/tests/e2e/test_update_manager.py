@@ -7,7 +7,7 @@ import unittest
 
 from test_single_update import INSTALL, PUBLIC_KEY, script
 from test_single_update import update as single_update
-from veclient_run import RUN_TIMEOUT, VECLIENT, VeclientTestCase, key_hashed, reply
+from veclient_run import RUN_TIMEOUT, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command
 
 KEY = "SECRETKEY1"
 # Appends its update's code to installed.txt.
@@ -32,8 +32,9 @@ class ManagerRunCase(VeclientTestCase):
             self.assertEqual(self.veclient("-register", "-k", KEY, "-pc", code, "-v", "1.0"), 0)
 
     def run_manager(self, timeout=RUN_TIMEOUT):
-        return subprocess.run([VECLIENT, "-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
-                               "-url", self.endpoint()], env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+        command = veclient_command("-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
+                                   "-url", self.endpoint())
+        return subprocess.run(command, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=timeout).returncode
 
     def installed(self):
@@ -115,7 +116,7 @@ class ManyUpdates(ManagerRunCase):
             f.write("[%s]\nRegistered\\P1\\Version=1.0\n" % key_hashed(KEY))
             f.writelines("Update\\C%04d\\File=%s\n" % (i, package) for i in range(count))
 
-        self.assertEqual(self.run_manager(timeout=540), 0)
+        self.assertEqual(self.run_manager(timeout=test_deadline(540)), 0)
         self.assertEqual(len(os.listdir(copies)), count)
         self.assertEqual([r for r in self.server.requests() if r["path"].startswith("/packages/")], [])
 

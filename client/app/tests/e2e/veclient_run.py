@@ -7,31 +7,36 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.environ["UPDATE_SERVER_DIR"])
 from harness import UpdateServer  # noqa: E402
+from testdeadline import run_limit, test_deadline, wait_for, watchdog_seconds  # noqa: E402,F401
 
 VECLIENT = os.environ["VECLIENT"]
 SIGNING_KEY = os.environ["SIGNING_KEY"]
-RUN_TIMEOUT = 60
+# The watchdog's time-out of every run that does not name its own; only the
+# tests about the watchdog give a short one, against work that never ends.
+WATCHDOG_SECONDS = watchdog_seconds()
+RUN_TIMEOUT = run_limit()
+# First arguments and modes whose runs start no watchdog; -genconfig would
+# write the time-out into its file.
+WITHOUT_WATCHDOG = {"-sha1", "-copy", "-register", "-unregister", "-clean", "-genconfig"}
 CLONE_NEWIPC = 0x08000000
 
 # The runs of one API key meet in System V memory keyed by file inodes, which
 # may meet across test processes too: where root may, the runs of each test
 # process get System V IPC of their own.
 ctypes.CDLL(None, use_errno=True).unshare(CLONE_NEWIPC)
-WAIT_SECONDS = 20
 
 
-def wait_for(condition, what, seconds=WAIT_SECONDS):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise AssertionError("gave up waiting for " + what)
+def veclient_command(*arguments):
+    """The command line of a veclient run: the arguments, and the default
+    watchdog time-out unless they give their own or the run starts none."""
+    command = [VECLIENT, *arguments]
+    if "-to" not in arguments and not WITHOUT_WATCHDOG.intersection(arguments):
+        command += ["-to", str(WATCHDOG_SECONDS)]
+    return command
 
 
 def key_hashed(key):
@@ -104,7 +109,7 @@ class VeclientTestCase(unittest.TestCase):
         return (self.server.https_url if https else self.server.http_url) + "/api"
 
     def veclient(self, *arguments, with_ca=False):
-        command = [VECLIENT, *arguments]
+        command = veclient_command(*arguments)
         if with_ca:
             command = self.server.with_test_ca(command)
         # Output goes to a file, not a pipe: children that a run starts
@@ -121,7 +126,7 @@ class VeclientTestCase(unittest.TestCase):
     def guard_byte(self, key="SECRETKEY1"):
         """The byte that the runs of key share, or None when no segment exists."""
         probe = subprocess.run([os.environ["GUARD_PROBE"], key_hashed(key)], env=self.env, capture_output=True,
-                               timeout=30)
+                               timeout=test_deadline())
         return probe.stdout.decode() if probe.returncode == 0 else None
 
     def log_text(self):

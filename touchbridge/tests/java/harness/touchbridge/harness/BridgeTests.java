@@ -257,10 +257,8 @@ public final class BridgeTests {
         expect(!classPresent("tavisto.dm.DeviceDiscoveryService"), "DeviceDiscoveryService is left out");
         Panel.call("subscribeNativeTouch");
         Frames.plug(2, IR_PID, IR_FIRMWARE);
-        for (int tries = 0; Panel.integer("getVid") != Frames.VENDOR_ID; ++tries) {
-            expect(tries < 200, "the attached frame becomes current");
-            Thread.sleep(100);
-        }
+        expect(TestDeadline.waitFor(() -> Panel.integer("getVid") == Frames.VENDOR_ID),
+               "the attached frame becomes current");
         for (int i = 0; i < 20; ++i)
             Frames.send(2, irReport(new int[][] {{3, 1, 10 + i, 20}}));
         expect(Recorder.waitForDraws(20), "touch points keep flowing");
@@ -326,10 +324,9 @@ public final class BridgeTests {
         }
     }
 
-    /** The reports after the frame's first `count`, once `expected` more came (waits up to 20 s). */
+    /** The reports after the frame's first `count`, once `expected` more came (or the deadline passed). */
     static List<String> receivedSince(int node, int count, int expected) throws InterruptedException {
-        for (int tries = 0; tries < 200 && Frames.received(node).length < count + expected; ++tries)
-            Thread.sleep(100);
+        TestDeadline.waitFor(() -> Frames.received(node).length >= count + expected);
         byte[][] all = Frames.received(node);
         List<String> since = new ArrayList<>();
         for (int i = count; i < all.length; ++i)
@@ -337,20 +334,19 @@ public final class BridgeTests {
         return since;
     }
 
-    /** The log lines once there are at least `count` (waits up to 20 s). */
+    /** The log lines once there are at least `count` (or the deadline passed). */
     static List<String> logLinesAtLeast(int count) throws InterruptedException {
-        for (int tries = 0; tries < 200 && logLines().size() < count; ++tries)
-            Thread.sleep(100);
+        TestDeadline.waitFor(() -> logLines().size() >= count);
         return logLines();
     }
 
-    /** The log lines after the first `count`, once `expected` more came (waits up to 20 s). */
+    /** The log lines after the first `count`, once `expected` more came (or the deadline passed). */
     static List<String> logLinesSince(int count, int expected) throws InterruptedException {
         List<String> all = logLinesAtLeast(count + expected);
         return all.subList(count, all.size());
     }
 
-    /** Expects exactly these log lines after the first `count` (waits up to 20 s for them). */
+    /** Expects exactly these log lines after the first `count` (waits up to the deadline for them). */
     static void expectLoggedSince(int count, List<String> expected, String what) throws InterruptedException {
         expectEquals(expected, logLinesSince(count, expected.size()), what);
     }
@@ -403,10 +399,9 @@ public final class BridgeTests {
         expectEquals(Arrays.toString(uniqueId), Arrays.toString(values.uniqueId), "getUniqueId " + when);
     }
 
-    /** Waits up to 20 s for the lines to be logged one after the other. */
+    /** Waits up to the deadline for the lines to be logged one after the other. */
     static void expectLogged(List<String> expected) throws InterruptedException {
-        for (int tries = 0; tries < 200 && Collections.indexOfSubList(logLines(), expected) < 0; ++tries)
-            Thread.sleep(100);
+        TestDeadline.waitFor(() -> Collections.indexOfSubList(logLines(), expected) >= 0);
         expect(Collections.indexOfSubList(logLines(), expected) >= 0, "log lines " + expected + " in " + logLines());
     }
 

@@ -103,9 +103,9 @@ public final class Recorder {
         return waitUntil(() -> draws.size() >= count);
     }
 
-    /** Waits up to 20 s. */
+    /** Waits up to the harness's one deadline. */
     private static synchronized boolean waitUntil(BooleanSupplier condition) throws InterruptedException {
-        long deadline = System.nanoTime() + 20_000_000_000L;
+        long deadline = System.nanoTime() + TestDeadline.nanos();
         while (!condition.getAsBoolean()) {
             long left = (deadline - System.nanoTime()) / 1_000_000;
             if (left <= 0)
