@@ -254,13 +254,12 @@ TEST(HtmlViewImages, BombsAreLeftOutAndTheViewsGoOn)
         TextBrowser* view = dialogs.views[index];
         // Each view fetches for itself: a refused image leaves no cache file behind.
         view->setHtml(QStringLiteral("<p>notes</p>") + bombTags);
-        ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 2 * (index + 1); },
-                              testDeadlineMs()));
+        ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 2 * (index + 1); }));
         EXPECT_EQ(log.count(QStringLiteral("46000 x 46000 pixels is more than 4096 x 4096")), index + 1);
         EXPECT_EQ(log.count(QStringLiteral("16384 x 16384 pixels is more than 4096 x 4096")), index + 1);
         EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("notes")));
         view->setHtml(imageTag(server.url(QStringLiteral("/small.png"))));
-        EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }, testDeadlineMs()));
+        EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
     }
 }
 
@@ -307,7 +306,7 @@ protected:
         return childTestPassed(
             runCurrentTestInChild({QStringLiteral("setpriv"), QStringLiteral("--reuid=") + user,
                                    QStringLiteral("--regid=") + user, QStringLiteral("--clear-groups")},
-                                  extra, testDeadlineMs()));
+                                  extra));
     }
 
     // In the child: the served page and image are shown by a view that keeps
@@ -322,10 +321,10 @@ protected:
         view.resize(400, 300);
         view.show();
         view.loadHtml(server.url(QStringLiteral("/page.html")));
-        EXPECT_TRUE(waitUntil([&] { return view.toPlainText() == QStringLiteral("SERVED"); }, testDeadlineMs()))
+        EXPECT_TRUE(waitUntil([&] { return view.toPlainText() == QStringLiteral("SERVED"); }))
             << view.toPlainText().toStdString();
         view.setHtml(imageTag(server.url(QStringLiteral("/pic.png"))));
-        EXPECT_TRUE(waitUntil([&] { return shows(view.viewport(), kGreen); }, testDeadlineMs()));
+        EXPECT_TRUE(waitUntil([&] { return shows(view.viewport(), kGreen); }));
     }
 
     static QString childBase() { return qEnvironmentVariable("VE_PLANTED"); }

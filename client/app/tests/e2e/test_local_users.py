@@ -10,7 +10,7 @@ import subprocess
 import sys
 import unittest
 
-from veclient_run import RUN_TIMEOUT, UPDATE, VECLIENT, VeclientTestCase, key_hashed, reply
+from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, veclient_command
 
 KEY = "SECRETKEY1"
 USER = 64101       # the one who runs veclient
@@ -43,8 +43,8 @@ class LocalUsersTestCase(VeclientTestCase):
 
     def user_check(self, *arguments, cwd=None):
         """A silent -check run of the user for product P1 1.0; its exit code."""
-        command = [VECLIENT, "-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
-                   "-url", self.endpoint(), *arguments]
+        command = veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                   "-url", self.endpoint(), *arguments)
         with open(os.path.join(self.root, "output.txt"), "ab") as output:
             return subprocess.run(as_user(USER, command), env=self.env, cwd=cwd or self.work,
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=output,
