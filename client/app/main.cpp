@@ -70,7 +70,7 @@ std::optional<int> serveSettingsMode(const QString& mode)
         done = settings.clean();
     else
         return std::nullopt;
-    return done ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
+    return done && settings.commit() ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
 }
 
 // The modes whose runs may move into a temporary copy of the client.
