@@ -10,6 +10,7 @@
 #include "parameterchecks.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "signalend.h"
 #include "trustedfile.h"
 #include "usage.h"
 
@@ -172,6 +173,9 @@ int main(int argc, char* argv[])
     }
 
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
+    // A logout or a service stop ends the run through the loop, as any end does.
+    const Vellora::SignalEnd signalEnd;
+    QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
     application.checkForUpdates();
     return application.returnANDlaunch(QApplication::exec());
 }

@@ -9,6 +9,7 @@
 #include "privatedirectory.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "signalend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,10 @@ QStringList execCommand(int code)
 
 int Application::returnANDlaunch(int code)
 {
+    if (endedBySignal) {
+        multiDialog.finishRunningInstall();
+        singleDialog.finishRunningInstall();
+    }
     leaveInstanceGuard();
     const Config* config = Config::Instance();
     if (!config->getExec().isEmpty())
@@ -93,6 +98,13 @@ void Application::enforceMessages()
     const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
         Logging() << "Failed to enforce message mode";
+}
+
+void Application::endBySignal(int signalNumber)
+{
+    Logging() << "veclient ended by signal" << signalNumber;
+    endedBySignal = true;
+    QCoreApplication::exit(SignalEnd::runCode(signalNumber));
 }
 
 QString Application::errorCodeToString(int code) const
