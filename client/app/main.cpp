@@ -174,8 +174,10 @@ int main(int argc, char* argv[])
 
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
     // A logout or a service stop ends the run through the loop, as any end does.
-    const Vellora::SignalEnd signalEnd;
+    Vellora::SignalEnd signalEnd;
     QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
     application.checkForUpdates();
-    return application.returnANDlaunch(QApplication::exec());
+    const int code = QApplication::exec();
+    signalEnd.readSignal();
+    return application.returnANDlaunch(code);
 }

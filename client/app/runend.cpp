@@ -43,7 +43,8 @@ QStringList execCommand(int code)
 
 int Application::returnANDlaunch(int code)
 {
-    if (endedBySignal) {
+    if (signalRunCode) {
+        code = *signalRunCode;
         multiDialog.finishRunningInstall();
         singleDialog.finishRunningInstall();
     }
@@ -103,8 +104,8 @@ void Application::enforceMessages()
 void Application::endBySignal(int signalNumber)
 {
     Logging() << "veclient ended by signal" << signalNumber;
-    endedBySignal = true;
-    QCoreApplication::exit(SignalEnd::runCode(signalNumber));
+    signalRunCode = SignalEnd::runCode(signalNumber);
+    QCoreApplication::exit(*signalRunCode);
 }
 
 QString Application::errorCodeToString(int code) const

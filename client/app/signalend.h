@@ -22,11 +22,12 @@ public:
     // The run code of a run ended by the signal: 128 + its number.
     static int runCode(int signalNumber) { return 128 + signalNumber; }
 
+    // Reports a signal that came while the event loop was held (a silent
+    // install waits for its command) and so was not reported yet.
+    void readSignal();
+
 signals:
     void arrived(int signalNumber);
-
-private slots:
-    void readSignal();
 
 private:
     QSocketNotifier* notifier = nullptr;

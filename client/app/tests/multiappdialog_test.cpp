@@ -348,6 +348,7 @@ TEST_F(UpdateManager, SingleModeCheckSendsOneRequestAndShowsTheNewAnswer)
                     .toString()
                     .contains(QLatin1String("productVersion=2.0")));
     EXPECT_EQ(rows(), QStringList{"Ignored"});
+    EXPECT_FALSE(install()->isVisible());
     EXPECT_EQ(close(), 101);  // Check began anew at 103
 }
 

@@ -6,7 +6,8 @@ import subprocess
 import sys
 import unittest
 
-from test_update_manager import APPEND, KEY, PUBLIC_KEY, ManagerRunCase, product
+from test_single_update import script
+from test_update_manager import APPEND, KEY, PUBLIC_KEY, ManagerRunCase, product, update
 from veclient_run import VECLIENT, key_hashed, reply
 
 sys.path.insert(0, os.path.dirname(os.environ["UPDATE_SERVER_DIR"]))
@@ -82,6 +83,46 @@ class SignalEnd(ManagerRunCase):
         copies = self.copied()
         self.assertEqual(sorted(copies), PRODUCTS)
         self.assertEqual({code: copies[code] for code in first_copies}, first_copies)
+
+
+# Says it has started, waits for the test's word, then installs.
+HELD_INSTALL = script('touch "$HOME/started"; while [ ! -e "$HOME/release" ]; do sleep 0.02; done; '
+                      'echo "$1" >> "$HOME/installed.txt"')
+
+
+class SignalDuringACommand(ManagerRunCase):
+    """The signal comes while an install command runs."""
+
+    def setUp(self):
+        super().setUp()
+        self.register("P1")
+        self.server.set_scenario({"replies": [product("P1", [update("U1", "2.0", package="held.sh")])],
+                                  "packages": {"held.sh": HELD_INSTALL}})
+        self.run = subprocess.Popen([VECLIENT, "-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
+                                     "-to", "3600", "-url", self.endpoint()], env=self.env, cwd=self.work,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.run.kill)
+        self.addCleanup(self.release)
+        wait_for(lambda: os.path.exists(os.path.join(self.env["HOME"], "started")), "the install command")
+        self.run.send_signal(signal.SIGTERM)
+        wait_for(lambda: "LOG: veclient ended by signal 15 \n" in self.log_text(), "the signal's log line")
+
+    def release(self):
+        open(os.path.join(self.env["HOME"], "release"), "w").close()
+
+    def test_the_command_is_left_to_finish_and_recorded(self):
+        # The command cannot end before its word, nor can the run before the command.
+        self.assertIsNone(self.run.poll())
+        self.release()
+        self.assertEqual(self.run.wait(timeout=test_deadline()), 128 + signal.SIGTERM)
+        self.assertEqual(self.installed(), ["U1"])
+        self.assertIn("Update\\U1\\Result=0\n", self.store_text())
+        self.finished_log()
+
+    def test_a_second_signal_ends_at_once(self):
+        self.run.send_signal(signal.SIGTERM)
+        self.assertEqual(self.run.wait(timeout=test_deadline()), -signal.SIGTERM)
+        self.assertEqual(self.installed(), [])
 
 
 if __name__ == "__main__":
