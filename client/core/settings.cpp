@@ -60,8 +60,9 @@ bool Settings::commit()
     if (status() == QSettings::NoError)
         return true;
     const QString failure = StoreFormat::takeWriteFailure();
-    Logging() << "ERROR: The settings store" << fileName()
-              << "was not written:" << (failure.isEmpty() ? QStringLiteral("it cannot be replaced") : failure);
+    Logging() << "ERROR: The settings store" << fileName() << "was not written:"
+              << (failure.isEmpty() ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
+                                    : failure);
     return false;
 }
 
