@@ -24,9 +24,7 @@ class Settings : private StoreLock, public QSettings
 {
 public:
     Settings();
-    ~Settings();
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
+    ~Settings() override;
 
     // Writes the changes made so far; false, after the ERROR line, when the
     // store could not be written and keeps what it held.
