@@ -26,6 +26,15 @@ def copy_update(code, copies):
             "target": {"code": "V2", "name": "2.0", "version": "2.0"}, "package": "pkg%s.sh" % code}
 
 
+def start_manager(case):
+    """A silent -manager run of the case's key in the background, its time-out far above its work."""
+    run = subprocess.Popen([VECLIENT, "-manager", "-s", "-k", KEY, "-log", case.log, "-pk", PUBLIC_KEY,
+                            "-to", "3600", "-url", case.endpoint()], env=case.env, cwd=case.work,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    case.addCleanup(run.kill)
+    return run
+
+
 class SignalEnd(ManagerRunCase):
     def setUp(self):
         super().setUp()
@@ -49,18 +58,12 @@ class SignalEnd(ManagerRunCase):
                     for code in PRODUCTS]
         return {"replies": replies, "packages": packages}
 
-    def start_manager(self):
-        return subprocess.Popen([VECLIENT, "-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
-                                 "-to", "3600", "-url", self.endpoint()], env=self.env, cwd=self.work,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
     def copied(self):
         return {name: os.stat(os.path.join(self.copies, name)).st_ino for name in os.listdir(self.copies)}
 
     def test_sigterm_while_installing_ends_143_keeps_every_record_and_frees_the_segment(self):
         self.server.set_scenario(self.scenario(held=True))
-        run = self.start_manager()
-        self.addCleanup(run.kill)
+        run = start_manager(self)
         before_held = PRODUCTS[:PRODUCTS.index(HELD)]
         wait_for(lambda: sorted(os.listdir(self.copies)) == before_held, "the updates before the held one")
         wait_for(lambda: any(r["path"] == "/packages/pkg%s.sh" % HELD for r in self.server.requests()),
@@ -98,10 +101,7 @@ class SignalDuringACommand(ManagerRunCase):
         self.register("P1")
         self.server.set_scenario({"replies": [product("P1", [update("U1", "2.0", package="held.sh")])],
                                   "packages": {"held.sh": HELD_INSTALL}})
-        self.run = subprocess.Popen([VECLIENT, "-manager", "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
-                                     "-to", "3600", "-url", self.endpoint()], env=self.env, cwd=self.work,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.run.kill)
+        self.run = start_manager(self)
         self.addCleanup(self.release)
         wait_for(lambda: os.path.exists(os.path.join(self.env["HOME"], "started")), "the install command")
         self.run.send_signal(signal.SIGTERM)
