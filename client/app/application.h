@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <optional>
+
 namespace Vellora {
 
 class Service;
@@ -63,6 +65,9 @@ public slots:
     // The 500 ms tick: writes this run's state, or ends it when asked to quit.
     void killMeOrNot();
     void afterCheck();
+    // Ends the run with 128 + the signal's number, whatever the loop's code;
+    // its end (returnANDlaunch) lets a running install command finish first.
+    void endBySignal(int signalNumber);
 
 private:
     // Part of the look (look.cpp): the system's certificates and the
@@ -89,6 +94,7 @@ private:
     QTimer timer;
     int requestTicks = 0;  // ticks this run's own quit request has left
     bool visible = true;
+    std::optional<int> signalRunCode;  // once a signal ended the run
     bool bundle = false;
     QString mode;
     Vellora::Service* service;  // lives to the end of the process

@@ -10,6 +10,7 @@
 #include "parameterchecks.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "signalend.h"
 #include "usage.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ std::optional<int> serveSettingsMode(const QString& mode)
         done = settings.clean();
     else
         return std::nullopt;
-    return done ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
+    return done && settings.commit() ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
 }
 
 // The modes whose runs may move into a temporary copy of the client.
@@ -163,6 +164,11 @@ int main(int argc, char* argv[])
     }
 
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
+    // A logout or a service stop ends the run through the loop, as any end does.
+    Vellora::SignalEnd signalEnd;
+    QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
     application.checkForUpdates();
-    return application.returnANDlaunch(QApplication::exec());
+    const int code = QApplication::exec();
+    signalEnd.readSignal();
+    return application.returnANDlaunch(code);
 }

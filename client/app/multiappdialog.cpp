@@ -128,7 +128,6 @@ void MultiAppDialog::setWindowIconFrom(const QString& iconFile)
 
 void MultiAppDialog::showAnswer()
 {
-    ui->pshUpdate->show();
     ui->pshUpdate->setEnabled(updateCount != 0);
     adjustSize();
     updateCounter();
@@ -164,6 +163,11 @@ void MultiAppDialog::initView()
 void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& settings)
 {
     Config* configuration = config ? config : Config::Instance();
+    // An answer without updates makes no row and leaves Install as it is:
+    // hidden after an installation loop.
+    if (configuration->updates().isEmpty())
+        return;
+    ui->pshUpdate->show();
     const auto isIgnored = [&settings](const QString& code) { return settings.isUpdateIgnored(code); };
     const UpdateTree::ProductRows rows = UpdateTree::productRows(configuration->updates(), isIgnored, installedCodes);
     const QString productName = configuration->product().getName();

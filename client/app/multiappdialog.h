@@ -40,6 +40,10 @@ public:
     ~MultiAppDialog() override;
 
     void init(Vellora::Service* service);
+    // For a run that ends in the middle of the loop: the install command that
+    // runs is waited for, not killed, a download is cancelled, and the
+    // records go to the store.
+    void finishRunningInstall();
 
 protected:
     void changeEvent(QEvent* e) override;

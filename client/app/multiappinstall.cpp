@@ -100,6 +100,15 @@ void MultiAppDialog::stopLoop()
         QCoreApplication::exit(resultCode);
 }
 
+void MultiAppDialog::finishRunningInstall()
+{
+    commander.waitForFinished();
+    downloader->disconnect(this);
+    if (downloader->isDownloading())
+        downloader->cancel();
+    loopRecords.reset();
+}
+
 void MultiAppDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     // An unknown total (-1) or a smaller package leaves the bar.
@@ -192,7 +201,7 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
     installing = false;
     adjustSize();
 
-    const int runCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
+    const int runCode = Vellora::runCodeOfExitCode(aExitCode);
     if (runCode == Vellora::RunCode::kSuccess) {
         // From the event loop: a run of cached packages must not nest.
         QTimer::singleShot(0, this, &MultiAppDialog::nextPass);

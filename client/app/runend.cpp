@@ -9,6 +9,7 @@
 #include "privatedirectory.h"
 #include "runcodes.h"
 #include "settings.h"
+#include "signalend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,11 @@ QStringList execCommand(int code)
 
 int Application::returnANDlaunch(int code)
 {
+    if (signalRunCode) {
+        code = *signalRunCode;
+        multiDialog.finishRunningInstall();
+        singleDialog.finishRunningInstall();
+    }
     leaveInstanceGuard();
     const Config* config = Config::Instance();
     if (!config->getExec().isEmpty())
@@ -90,6 +96,13 @@ void Application::enforceMessages()
     const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
         Logging() << "Failed to enforce message mode";
+}
+
+void Application::endBySignal(int signalNumber)
+{
+    Logging() << "veclient ended by signal" << signalNumber;
+    signalRunCode = SignalEnd::runCode(signalNumber);
+    QCoreApplication::exit(*signalRunCode);
 }
 
 QString Application::errorCodeToString(int code) const

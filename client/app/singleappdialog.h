@@ -28,6 +28,8 @@ public:
     ~SingleAppDialog() override;
 
     void init(Vellora::Service* service, bool downloadOnly, bool executeOnly);
+    // For a run that ends while the install command runs: waited for, not killed.
+    void finishRunningInstall() { commander.waitForFinished(); }
 
 public slots:
     void serviceDone();

@@ -9,6 +9,11 @@ int runCodeOfInstall(int exitCode, QProcess::ExitStatus exitStatus)
 {
     if (exitStatus != QProcess::NormalExit)
         return RunCode::kCrashed;
+    return runCodeOfExitCode(exitCode);
+}
+
+int runCodeOfExitCode(int exitCode)
+{
     switch (exitCode) {
     case RunnerExit::kSuccess:
         return RunCode::kSuccess;

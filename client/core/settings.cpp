@@ -2,7 +2,9 @@
 
 #include "clientinfo.h"
 #include "config.h"
+#include "logging.h"
 #include "recordbatch.h"
+#include "storeformat.h"
 
 #include <QDir>
 #include <QUuid>
@@ -23,13 +25,15 @@ const Config* orInstance(const Config* config)
 // reads it again when another process has written it.
 void keepStoreParsed()
 {
-    static const QSettings kept(ClientInfo::organization(), ClientInfo::application());
+    static const QSettings kept(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(),
+                                ClientInfo::application());
     Q_UNUSED(kept);
 }
 
 }  // namespace
 
-Settings::Settings() : QSettings(ClientInfo::organization(), ClientInfo::application())
+Settings::Settings()
+    : QSettings(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(), ClientInfo::application())
 {
     const QString keyHashed = Config::Instance()->getKeyHashed();
     downloadPathKey = keyHashed + QStringLiteral("/DownloadPath");
@@ -40,6 +44,38 @@ Settings::Settings() : QSettings(ClientInfo::organization(), ClientInfo::applica
     currentVersionGroup = keyHashed + QStringLiteral("/CurrentVersion/");
     registeredGroup = keyHashed + QStringLiteral("/Registered/");
     keepStoreParsed();
+}
+
+Settings::~Settings()
+{
+    commit();
+}
+
+bool Settings::commit()
+{
+    if (!changed)
+        return true;
+    changed = false;
+    sync();
+    if (status() == QSettings::NoError)
+        return true;
+    const QString failure = StoreFormat::takeWriteFailure();
+    Logging() << "ERROR: The settings store" << fileName() << "was not written:"
+              << (failure.isEmpty() ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
+                                    : failure);
+    return false;
+}
+
+void Settings::setValue(const QString& key, const QVariant& value)
+{
+    changed = true;
+    QSettings::setValue(key, value);
+}
+
+void Settings::remove(const QString& key)
+{
+    changed = true;
+    QSettings::remove(key);
 }
 
 void Settings::record(const QString& key, const QVariant& value)

@@ -16,12 +16,23 @@ class Config;
 // The client's per-user memory between runs. Everything but the installation
 // id lives under the hashed API key, so different accounts stay apart. Made on
 // the stack where state is read or written, and let go soon: changes reach
-// the store when the object goes (install records while a RecordBatch is open
-// when it commits them), and other processes wait for it meanwhile.
+// the store at commit() or when the object goes (install records while a
+// RecordBatch is open when it commits them), and other processes wait for it
+// meanwhile. A write of the store replaces it whole or not at all; a failed
+// one is logged as an ERROR line.
 class Settings : private StoreLock, public QSettings
 {
 public:
     Settings();
+    ~Settings() override;
+
+    // Writes the changes made so far; false, after the ERROR line, when the
+    // store could not be written and keeps what it held.
+    bool commit();
+
+    // As the library's own, but noted as a change that commit() writes.
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
 
     void setDownloadPath(const QString& dir);
     QString getDownloadPath() const;
@@ -80,6 +91,7 @@ private:
     QString mappedProductCode;
     QString mappedVersionCode;
     QString mappedVersion;
+    bool changed = false;
 };
 
 }  // namespace Vellora

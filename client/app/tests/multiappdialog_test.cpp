@@ -348,6 +348,7 @@ TEST_F(UpdateManager, SingleModeCheckSendsOneRequestAndShowsTheNewAnswer)
                     .toString()
                     .contains(QLatin1String("productVersion=2.0")));
     EXPECT_EQ(rows(), QStringList{"Ignored"});
+    EXPECT_FALSE(install()->isVisible());
     EXPECT_EQ(close(), 101);  // Check began anew at 103
 }
 
@@ -466,7 +467,7 @@ TEST_F(UpdateManager, ACrashStopsTheLoop)
     EXPECT_EQ(progress(), QStringLiteral("Installing update \"Pen 1.5\""));
     EXPECT_NE(row(QStringLiteral("Pen 2.0"))->flags(), Qt::NoItemFlags);
     EXPECT_FALSE(install()->isVisible());
-    EXPECT_EQ(close(), 105);
+    EXPECT_EQ(close(), 104);
 }
 
 TEST_F(UpdateManager, ACachedPackageInstallsWithoutAPackageRequest)

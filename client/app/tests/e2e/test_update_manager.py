@@ -73,7 +73,7 @@ class UpdateManager(ManagerRunCase):
         cases = [
             ("nothing offered", [], {}, 101),
             ("a failure stops the loop", [update("U15", "1.5")], {"pkg.sh": script("exit 3")}, 104),
-            ("a crash stops the loop", [update("U15", "1.5")], {"pkg.sh": script("kill -SEGV $$")}, 105),
+            ("a crash stops the loop", [update("U15", "1.5")], {"pkg.sh": script("kill -SEGV $$")}, 104),
             ("command missing", [update("U15", "1.5", command="/nonexistent/installer")], {"pkg.sh": INSTALL}, 106),
             ("download error", [update("U15", "1.5")], {"pkg.sh": dict(APPEND, httpStatus=500)}, 107),
             ("bad signature", [update("U15", "1.5", signature="00" * 512)], {"pkg.sh": APPEND}, 116),

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+namespace Vellora {
+
+// The settings store's file format: the settings library's INI text, written
+// by writeIniText() instead of the library's writer, which renames a cut file
+// over the store when the disk is full. A write succeeds only when the whole
+// text is on disk in the temporary file that then replaces the store; any
+// failure leaves the store as it was.
+namespace StoreFormat {
+
+// Registered on first use, under the native format's file name.
+QSettings::Format format();
+
+// Why the last write of this process failed, once; empty when it did not, or
+// when it failed before the text was written.
+QString takeWriteFailure();
+
+}  // namespace StoreFormat
+
+}  // namespace Vellora
