@@ -650,6 +650,13 @@ TEST_F(UpdateManager, ASilentRunInstallsEverythingAndEndsWith0)
 {
     EXPECT_EQ(runSilent(twoProducts()), 0);
     EXPECT_EQ(installed(), QStringLiteral("U15\nU20\nT3"));
+    // The records are in the store file by the time the run code comes, as
+    // the programs that the end of the run may start read them.
+    QFile store(Vellora::Settings().fileName());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QByteArray stored = store.readAll();
+    for (const char* code : {"U15", "U20", "T3"})
+        EXPECT_TRUE(stored.contains(QByteArray(code) + "\\Result=0")) << code << " in " << stored.constData();
 }
 
 TEST_F(UpdateManager, ASilentRunEndsWithTheFirstFailure)
