@@ -2,6 +2,7 @@
 // the real settings store and pages from a loopback HTTP server.
 #include "loopbackhttpserver.h"
 #include "messagelist.h"
+#include "testimages.h"
 #include "usermessages.h"
 
 #include "config.h"
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -108,6 +110,7 @@ protected:
         config->setProductCode(QStringLiteral("P1"));
         config->setVersion(QStringLiteral("1.0"));
         config->setLogging(logFile);
+        config->setMainIcon(QString());
         Vellora::Product product;
         product.setName(QStringLiteral("Pen Tablet"));
         config->setProduct(product);
@@ -213,6 +216,24 @@ TEST_F(Viewer, OneMessageHasNoArrowsAndReadingItCloses)
     EXPECT_EQ(part<QPushButton>("pshRead")->text(), QStringLiteral("Mark as read and close"));
     EXPECT_EQ(runCode([this] { QTest::mouseClick(part<QPushButton>("pshRead"), Qt::LeftButton); }), 0);
     EXPECT_TRUE(recorded("A"));
+}
+
+TEST_F(Viewer, TheWindowIconIsTheProductsBeforeTheMainIcon)
+{
+    Config* config = Config::Instance();
+    const QString mainIcon = QDir::temp().filePath(QStringLiteral("viewer-main.png"));
+    ASSERT_TRUE(writeSolidImage(mainIcon, Qt::red));
+    config->setMainIcon(mainIcon);
+    Vellora::Product product = config->product();
+    product.setIconUrl(QStringLiteral("http://127.0.0.1:9/icons/pen.png"));
+    Vellora::LocalFile::getDownloadPath();  // made as the downloader makes it
+    ASSERT_TRUE(writeSolidImage(product.getLocalIcon(), Qt::green));
+    config->setProduct(product);
+
+    ASSERT_TRUE(showAnswer({message("A", "with an icon")}));
+    const QImage icon = viewer->windowIcon().pixmap(64).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.height() / 2), QColor(Qt::green));
 }
 
 TEST_F(Viewer, EveryWayOfPuttingOffEndsWith103AndRecordsNothing)
