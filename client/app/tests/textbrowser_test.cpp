@@ -58,6 +58,15 @@ protected:
         view->show();
     }
 
+    // Shows a page asked for now: whatever the view was still to ask the
+    // server for earlier went out before it.
+    bool showALaterPage()
+    {
+        server.serve(QStringLiteral("/later.html"), {QByteArrayLiteral("<p>Later</p>")});
+        view->loadHtml(server.url(QStringLiteral("/later.html")));
+        return waitUntil([&] { return view->toPlainText() == QLatin1String("Later"); });
+    }
+
     // The downloader logs every failed download; its line names the cache file.
     bool logMentions(const QString& text) const { return QString::fromUtf8(fileContent(logFile)).contains(text); }
 
@@ -249,10 +258,10 @@ TEST_F(TextBrowserTest, IgnoresPagesOfOtherSchemes)
     QUrl ftp = server.url(QStringLiteral("/secret.html"));
     ftp.setScheme(QStringLiteral("ftp"));
     view->loadHtml(ftp);
-    QTest::qWait(200);
-
     EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
-    EXPECT_EQ(server.connections(), 0);
+
+    ASSERT_TRUE(showALaterPage());
+    EXPECT_EQ(server.connections(), 1) << "only the later page's";
 }
 
 TEST_F(TextBrowserTest, AFailedPageIsNeitherShownNorRequestedAgain)
@@ -260,10 +269,10 @@ TEST_F(TextBrowserTest, AFailedPageIsNeitherShownNorRequestedAgain)
     view->setHtml(QStringLiteral("<p>Kept</p>"));
     view->loadHtml(server.url(QStringLiteral("/gone.html")));
     ASSERT_TRUE(waitUntil([&] { return logMentions(QStringLiteral("cachegone.html")); }));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
 
     view->loadHtml(server.url(QStringLiteral("/gone.html")));
-    QTest::qWait(200);
-    EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
+    ASSERT_TRUE(showALaterPage());
     EXPECT_EQ(server.requestCount(QStringLiteral("/gone.html")), 1);
 }
 
