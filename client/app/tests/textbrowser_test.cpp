@@ -52,6 +52,11 @@ protected:
     void SetUp() override
     {
         Vellora::Config::Instance()->setKey(QStringLiteral("view-test-key"));
+        // What earlier tests logged or left in the cache goes.
+        QFile::remove(logFile);
+        QDir cache(Vellora::LocalFile::getDownloadPath());
+        for (const QString& name : cache.entryList(QDir::Files))
+            ASSERT_TRUE(cache.remove(name));
         Vellora::Config::Instance()->setLogging(logFile);
         view = std::make_unique<TextBrowser>();
         view->resize(400, 300);

@@ -103,6 +103,7 @@ class Viewer : public testing::Test
 protected:
     void SetUp() override
     {
+        Vellora::Settings().clear();  // what an earlier test recorded as read
         Config* config = Config::Instance();
         config->clear();
         config->setKey(QStringLiteral("viewer-key"));
@@ -110,14 +111,19 @@ protected:
         config->setProductCode(QStringLiteral("P1"));
         config->setVersion(QStringLiteral("1.0"));
         config->setLogging(logFile);
-        config->setMainIcon(QString());
         Vellora::Product product;
         product.setName(QStringLiteral("Pen Tablet"));
         config->setProduct(product);
         viewer = std::make_unique<UserMessages>();
     }
 
-    void TearDown() override { viewer.reset(); }
+    void TearDown() override
+    {
+        viewer.reset();
+        // The process-wide icons go with the test that set them.
+        Config::Instance()->setMainIcon(QString());
+        Config::Instance()->setProduct(Vellora::Product());
+    }
 
     static void answer(const QList<Message>& messages)
     {
