@@ -7,9 +7,10 @@
 #include "testdeadline.h"
 
 #include <X11/Xlib.h>
+#include <dirent.h>
 
-#include <chrono>
-#include <thread>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,24 @@ bool someoneWatchesTheScreenSize(const std::string& display)
                          && (root.all_event_masks & StructureNotifyMask);
     XCloseDisplay(connection);
     return watched;
+}
+
+// The JVM's threads named "java": its launcher's and the native threads the
+// library starts, which take their starter's name (the JVM names its own).
+size_t threadsNamedJava(pid_t jvm)
+{
+    const std::string tasks = "/proc/" + std::to_string(jvm) + "/task";
+    size_t count = 0;
+    if (DIR* directory = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(directory)) {
+            std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "java")
+                ++count;
+        }
+        closedir(directory);
+    }
+    return count;
 }
 
 class JavaWatchers : public JavaTest
@@ -119,8 +138,9 @@ TEST_F(JavaWatchers, ScreenSizeChangesCallJavaOncePerNewSize)
     EXPECT_EQ(java.countLogged("New Width,Height 1600,1200"), 1u);
 
     // Losing the X server ends the thread, not the JVM.
+    const size_t withTheScreenThread = threadsNamedJava(java.pid());
     x.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitUntilDeadline([&] { return threadsNamedJava(java.pid()) < withTheScreenThread; }));
     EXPECT_EQ(java.call("displayEvents"), eventsSoFar) << java.standardError();
     EXPECT_EQ(java.call("discover"), "\"\"");
     ASSERT_EQ(java.call("unsubscribe"), "ok");
