@@ -53,9 +53,11 @@ class UserNotoficationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        Vellora::Settings().clear();  // what an earlier test ignored or installed
         Vellora::Config* config = Vellora::Config::Instance();
         config->setKey(QStringLiteral("question-test-key"));
         config->clear();
+        config->setMainIcon(QString());
         Vellora::Product product;
         product.setName(QStringLiteral("Pen"));
         config->setProduct(product);
