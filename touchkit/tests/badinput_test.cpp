@@ -8,19 +8,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kNode = 20;
-// A foreign device: every scan opens it, so its open count counts the scans.
-constexpr int kPacerNode = 21;
 constexpr uint16_t kFirmware = 0x3320;
 
 // `report` cut, or padded with zeros, to `length` bytes.
@@ -59,11 +54,11 @@ public:
 
     void send(const Bytes& report) { fakehidraw::sendToHosts(kNode, report.data(), report.size()); }
 
-    // Waits (up to 5 s) until the host wrote `count` reports.
+    // Waits until the host wrote `count` reports.
     bool waitForWrites(size_t count)
     {
         std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, 5s, [&] { return writes >= count; });
+        return changed.wait_for(guard, testDeadline(), [&] { return writes >= count; });
     }
 
     // Set before plugging.
@@ -110,22 +105,13 @@ struct BadInputRow
 class BadInputTest : public KitTest, public testing::WithParamInterface<BadInputRow>
 {
 protected:
-    // Waits until the check thread has begun `passes` more scans.
-    void waitForScans(int passes)
-    {
-        const int target = fakehidraw::openCount(kPacerNode) + passes;
-        for (int tries = 0; tries < 1000 && fakehidraw::openCount(kPacerNode) < target; ++tries)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_GE(fakehidraw::openCount(kPacerNode), target);
-    }
-
     LooseFrame frame;
 };
 
 TEST_P(BadInputTest, NoHangNoFalseHotPlugNoLostTouch)
 {
     const BadInputRow& row = GetParam();
-    add(kPacerNode, 0x0001, kFirmware, 0x046D);
+    addScanPacer();
     const Bytes bad = sized(row.act == Act::BadReportWhileListed ? touchReport() : detailReply(), row.length);
     const bool plugFirst = row.act == Act::BadReportWhileListed || row.act == Act::UnplugWhileCommandWaits;
     if (row.act == Act::BadReportBeforeDetailReply)

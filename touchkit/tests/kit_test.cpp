@@ -1,11 +1,8 @@
 #include "kitfixture.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 std::vector<std::string> pathsOf(const std::vector<_TsrDeviceInfo>& records)
 {
@@ -37,6 +34,7 @@ TEST_F(KitTest, InitTouchListsTheFramesPresentWithFullRecordsAndNoCallback)
     add(5, 0x0021, 0x3320);
     add(9, 0x0150);
     add(4, 0x0001, 0x3320, 0x046D);
+    addScanPacer();
     ASSERT_EQ(init(), 3);
     EXPECT_EQ(kit->GetDeviceCount(), 3);
     EXPECT_EQ(pathsOf(listed), (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw5", "/dev/hidraw9"}));
@@ -45,7 +43,7 @@ TEST_F(KitTest, InitTouchListsTheFramesPresentWithFullRecordsAndNoCallback)
     EXPECT_STREQ(listed[1].name, "Frame 5");
     EXPECT_EQ(listed[0].devType, 2u);
     EXPECT_NE(listed[0].handle, listed[2].handle);
-    std::this_thread::sleep_for(700ms);
+    waitForScans(2);
     EXPECT_TRUE(recorder.events().empty());
 }
 
@@ -62,13 +60,14 @@ TEST_F(KitTest, InitTouchCopiesAtMostMaxRecords)
 TEST_F(KitTest, ASecondInitTouchOnlyReplacesTheCallbacks)
 {
     add(2, 0x0101);
+    addScanPacer();
     ASSERT_EQ(init(), 1);
     KitRecorder second;
     std::vector<_TsrDeviceInfo> again(64);
     EXPECT_EQ(kit->InitTouch(again.data(), 0, KitRecorder::Multitouch, KitRecorder::Device, &second), 1);
     add(3, 0x0102);
     ASSERT_TRUE(second.waitForEvents(1));
-    std::this_thread::sleep_for(1200ms);
+    waitForScans(2);
     EXPECT_EQ(second.events().size(), 1u);
     EXPECT_TRUE(recorder.events().empty());
 }
@@ -155,10 +154,11 @@ TEST_F(KitTest, AFrameRepluggedBetweenTwoScansIsDetachedAndAttachedAgain)
 
 TEST_F(KitTest, ForeignDevicesAreNeitherListedNorReported)
 {
+    addScanPacer();
     ASSERT_EQ(init(), 0);
     add(8, 0x0050);
     add(9, 0x0001, 0x3320, 0x1FF6);
-    std::this_thread::sleep_for(1200ms);
+    waitForScans(2);
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_EQ(kit->GetDeviceCount(), 0);
     // The scan goes on: a supported frame plugged now is the only one seen.
@@ -172,10 +172,11 @@ TEST_F(KitTest, ForeignDevicesAreNeitherListedNorReported)
 
 TEST_F(KitTest, AFrameThatCannotBeOpenedIsNeitherListedNorReported)
 {
+    addScanPacer();
     ASSERT_EQ(init(), 0);
     fakehidraw::limitOpens(11, 1);  // the scan finds it, the kit cannot open it
     add(11, 0x0101);
-    std::this_thread::sleep_for(1500ms);
+    waitForScans(2);
     EXPECT_GE(fakehidraw::openCount(11), 1);
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_EQ(kit->GetDeviceCount(), 0);

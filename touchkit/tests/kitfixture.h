@@ -5,6 +5,7 @@
 #include "TessaroInterface.h"
 #include "framepark.h"
 #include "kitrecorder.h"
+#include "testdeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,17 @@ protected:
         }
         ADD_FAILURE() << path << " is not listed";
         return _TsrDeviceInfo{};
+    }
+
+    // A foreign device that every scan opens, so that its open count counts
+    // the scans: what has not happened after two more scans began, the kit
+    // had its chance to do and did not.
+    static constexpr int kPacerNode = 60;
+    void addScanPacer() { add(kPacerNode, 0x0001, 0x3320, 0x046D); }
+    void waitForScans(int passes)
+    {
+        const int target = fakehidraw::openCount(kPacerNode) + passes;
+        ASSERT_TRUE(waitUntilDeadline([&] { return fakehidraw::openCount(kPacerNode) >= target; }));
     }
 
     KitRecorder recorder;

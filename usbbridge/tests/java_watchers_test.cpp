@@ -4,24 +4,54 @@
 #include "usbtestbed.h"
 #include "xvfbserver.h"
 
+#include "testdeadline.h"
+
+#include <X11/Xlib.h>
+#include <dirent.h>
+
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
-
-using namespace std::chrono_literals;
 
 // Asks Java until `command` answers `expected`.
 bool eventually(JavaHarness& java, const std::string& command, const std::string& expected)
 {
-    for (int i = 0; i < 600; ++i) {
-        if (java.call(command) == expected)
-            return true;
-        std::this_thread::sleep_for(50ms);
+    return waitUntilDeadline([&] { return java.call(command) == expected; });
+}
+
+// Whether a client of the display (in these tests only the library's
+// screen-size thread) has asked for the root window's size changes.
+bool someoneWatchesTheScreenSize(const std::string& display)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection)
+        return false;
+    XWindowAttributes root;
+    const bool watched = XGetWindowAttributes(connection, DefaultRootWindow(connection), &root)
+                         && (root.all_event_masks & StructureNotifyMask);
+    XCloseDisplay(connection);
+    return watched;
+}
+
+// The JVM's threads named "java": its launcher's and the native threads the
+// library starts, which take their starter's name (the JVM names its own).
+size_t threadsNamedJava(pid_t jvm)
+{
+    const std::string tasks = "/proc/" + std::to_string(jvm) + "/task";
+    size_t count = 0;
+    if (DIR* directory = opendir(tasks.c_str())) {
+        while (const dirent* entry = readdir(directory)) {
+            std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "java")
+                ++count;
+        }
+        closedir(directory);
     }
-    return false;
+    return count;
 }
 
 class JavaWatchers : public JavaTest
@@ -59,13 +89,15 @@ TEST_F(JavaWatchers, HotPlugCallsJavaForDevicesOfInterest)
     EXPECT_NE(log.find("USBBRIDGE: Native Java USB_Changed_Thread() Detached JNIEnv = "), std::string::npos);
 
     // Nothing after the unsubscription; all again after a new subscription.
+    // The device added meanwhile (vendor 1932) would have been logged before
+    // the one added after it (vendor 2250).
     ASSERT_EQ(java.call("unsubscribe"), "ok");
     m_testbed.addDevice(Devices::tablet(0x078C, 0x0700), 1, 5);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(java.call("hotPlugEvents"), "3");
     ASSERT_EQ(java.call("subscribe"), "ok");
     m_testbed.addDevice(Devices::tablet(0x08CA, 0x0010), 1, 6);
+    ASSERT_TRUE(java.waitForLog("   VID: 2250"));
     EXPECT_TRUE(eventually(java, "hotPlugEvents", "4"));
+    EXPECT_EQ(java.countLogged("   VID: 1932"), 0u);
     ASSERT_EQ(java.call("unsubscribe"), "ok");
 }
 
@@ -74,9 +106,9 @@ TEST_F(JavaWatchers, ScreenSizeChangesCallJavaOncePerNewSize)
     XvfbServer x(1920, 1200);  // throws, failing the test, when Xvfb does not start
     JavaHarness& java = startJava(x.display());
     ASSERT_EQ(java.call("subscribe"), "ok");
-    // The thread has its window selected once it logged nothing else: give it
-    // its first round trip by waiting for a same-size event to pass.
-    std::this_thread::sleep_for(500ms);
+    // A size change before the thread has selected the root window's events
+    // would pass unseen.
+    ASSERT_TRUE(waitUntilDeadline([&] { return someoneWatchesTheScreenSize(x.display()); }));
     ASSERT_TRUE(x.resize(800, 600));
     ASSERT_TRUE(java.waitForLog("New Width,Height 800,600"));
     EXPECT_EQ(java.call("displayEvents"), "1");
@@ -94,17 +126,22 @@ TEST_F(JavaWatchers, ScreenSizeChangesCallJavaOncePerNewSize)
     // A new subscription starts no second screen-size thread.
     ASSERT_EQ(java.call("unsubscribe"), "ok");
     ASSERT_TRUE(x.resize(1280, 1024));  // not subscribed: no call
-    std::this_thread::sleep_for(500ms);
     ASSERT_EQ(java.call("subscribe"), "ok");
     ASSERT_TRUE(x.resize(1600, 1200));
     ASSERT_TRUE(java.waitForLog("New Width,Height 1600,1200"));
-    EXPECT_EQ(java.call("displayEvents"), "3");
+    // The thread logs (and so is seen) only while subscribed: a 1280 line
+    // means it came to that change only after the new subscription, which
+    // then rightly called Java; unseen, it came while none was.
+    const bool lateForTheUnsubscription = java.logged("New Width,Height 1280,1024");
+    const std::string eventsSoFar = lateForTheUnsubscription ? "4" : "3";
+    EXPECT_EQ(java.call("displayEvents"), eventsSoFar);
     EXPECT_EQ(java.countLogged("New Width,Height 1600,1200"), 1u);
 
     // Losing the X server ends the thread, not the JVM.
+    const size_t withTheScreenThread = threadsNamedJava(java.pid());
     x.stop();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(java.call("displayEvents"), "3") << java.standardError();
+    ASSERT_TRUE(waitUntilDeadline([&] { return threadsNamedJava(java.pid()) < withTheScreenThread; }));
+    EXPECT_EQ(java.call("displayEvents"), eventsSoFar) << java.standardError();
     EXPECT_EQ(java.call("discover"), "\"\"");
     ASSERT_EQ(java.call("unsubscribe"), "ok");
 }

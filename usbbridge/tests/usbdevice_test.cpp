@@ -173,6 +173,19 @@ TEST_F(UsbDeviceTest, DfuDeviceOfTheMakerOpensWithoutReader)
     EXPECT_FALSE(m_log.text().find("Read thread is starting") != std::string::npos);
 }
 
+// Only the loader's own report length makes up for the missing endpoint; a
+// device in DFU mode without it opens all the same, with no reports to read.
+TEST_F(UsbDeviceTest, DfuModeDeviceWithoutAnEndpointOpens)
+{
+    FakeUsbDeviceSpec spec = Devices::dfuDevice(std::string("Maker ") + kMakerProductWord + " Loader");
+    spec.productId = 0x5750;
+    add(spec);
+    USBDevice device;
+    ASSERT_TRUE(device.open_Device(id()));
+    EXPECT_EQ(device.inputReportLength(), 0);
+    EXPECT_FALSE(m_log.contains("USBBRIDGE: Interface 0 has no endpoint.  Device will not be opened."));
+}
+
 TEST_F(UsbDeviceTest, DfuDeviceOfAnotherMakerIsClosedAgain)
 {
     std::string lowerCase = kMakerProductWord;

@@ -1,5 +1,6 @@
 // The update manager on the offscreen platform, driven as a user drives it,
 // against the real update server and real install commands.
+#include "casename.h"
 #include "config.h"
 #include "downloader.h"
 #include "localfile.h"
@@ -99,6 +100,10 @@ class UpdateManager : public testing::Test
 protected:
     UpdateManager()
     {
+        // The home is the process's: what an earlier test installed or stored goes.
+        Vellora::Settings().clear();
+        for (const char* name : {"installed.txt", "failed", "go"})
+            QFile::remove(home(QString::fromLatin1(name)));
         QGuiApplication::setQuitOnLastWindowClosed(false);  // as the program entry has it
         // A modal box is answered with OK and its text kept.
         QObject::connect(&user, &QTimer::timeout, [this] {
@@ -551,7 +556,24 @@ TEST_F(UpdateManager, AProductNamedLikeTheGroupIsNotTheGroup)
     EXPECT_EQ(rows(), (QStringList{"Ignored", "  Ignored: Pen 1.5 (Size: 45)"}));
 }
 
-TEST_F(UpdateManager, NoRebuildWhileAnInstallRuns)
+// Either answer of the service may come while the loop runs: the tray's
+// launch brings the manager's, a check the single product's.
+struct RebuildCase
+{
+    const char* name;
+    void (MultiAppDialog::*answer)();
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UpdateManagerAnswer : public UpdateManager, public testing::WithParamInterface<RebuildCase>
+{
+};
+
+TEST_P(UpdateManagerAnswer, RebuildsNothingWhileAnInstallRuns)
 {
     const QJsonObject waits = script(
         QStringLiteral("while [ ! -e \"$HOME/go\" ]; do sleep 0.02; done\necho \"$1\" >> \"$HOME/installed.txt\""));
@@ -559,7 +581,7 @@ TEST_F(UpdateManager, NoRebuildWhileAnInstallRuns)
     install()->click();
     waitFor([this] { return progress() == QLatin1String("Installing update \"Pen 1.5\""); });
     QTreeWidgetItem* installing = row(QStringLiteral("Pen 1.5"));
-    window->serviceDoneManager();  // the tray's launch
+    (window.get()->*GetParam().answer)();
     EXPECT_EQ(chooseFromMenu(installing), QString());
     EXPECT_EQ(row(QStringLiteral("Pen 1.5")), installing);
     QFile(home(QStringLiteral("go"))).open(QIODevice::WriteOnly);
@@ -567,6 +589,11 @@ TEST_F(UpdateManager, NoRebuildWhileAnInstallRuns)
     EXPECT_TRUE(takenOut(installing, "green"));
     EXPECT_EQ(installed(), QStringLiteral("U15\nU20\nT3"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, UpdateManagerAnswer,
+                         testing::Values(RebuildCase{"manager", &MultiAppDialog::serviceDoneManager},
+                                         RebuildCase{"single", &MultiAppDialog::serviceDone}),
+                         CaseNameOf());
 
 TEST_F(UpdateManager, TheMenuActsOnItsUpdateAfterARebuildWhileItIsOpen)
 {
@@ -624,6 +651,13 @@ TEST_F(UpdateManager, ASilentRunInstallsEverythingAndEndsWith0)
 {
     EXPECT_EQ(runSilent(twoProducts()), 0);
     EXPECT_EQ(installed(), QStringLiteral("U15\nU20\nT3"));
+    // The records are in the store file by the time the run code comes, as
+    // the programs that the end of the run may start read them.
+    QFile store(Vellora::Settings().fileName());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QByteArray stored = store.readAll();
+    for (const char* code : {"U15", "U20", "T3"})
+        EXPECT_TRUE(stored.contains(QByteArray(code) + "\\Result=0")) << code << " in " << stored.constData();
 }
 
 TEST_F(UpdateManager, ASilentRunEndsWithTheFirstFailure)

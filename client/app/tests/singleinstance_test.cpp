@@ -1,8 +1,16 @@
 #include "application.h"
+#include "childtest.h"
+#include "config.h"
 #include "instanceguard.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSharedMemory>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -88,14 +96,28 @@ TEST(SingleInstance, TheEndOfARunFreesTheKey)
     EXPECT_FALSE(child.isAlreadyRunning(key));
 }
 
+// Qt keeps the key of the segment and of its lock in a file of the temporary
+// directory: a read-only one leaves no segment possible, for root too.
 TEST(SingleInstance, NoSegmentPossibleMeansNoGuardNotAnotherRun)
 {
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QDir::current().absoluteFilePath(QStringLiteral("no/such/directory")).toLocal8Bit());
+    RUN_CASE_WITH_PRIVATE_MOUNTS();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(readOnly).constData(), "tmpfs", MS_RDONLY, "size=4k"), 0)
+        << std::strerror(errno);
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    Vellora::Config::Instance()->setLogging(log);
+    qputenv("TMPDIR", QFile::encodeName(readOnly));
+
     Vellora::Application application;
     EXPECT_FALSE(application.isAlreadyRunning(QStringLiteral("guard-nowhere")));
     EXPECT_FALSE(application.isHidden());
-    qputenv("TMPDIR", savedTemp);
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().startsWith("LOG: Running without the single-instance check: "));
+    ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
 }  // namespace

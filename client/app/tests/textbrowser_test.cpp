@@ -52,10 +52,24 @@ protected:
     void SetUp() override
     {
         Vellora::Config::Instance()->setKey(QStringLiteral("view-test-key"));
+        // What earlier tests logged or left in the cache goes.
+        QFile::remove(logFile);
+        QDir cache(Vellora::LocalFile::getDownloadPath());
+        for (const QString& name : cache.entryList(QDir::Files))
+            ASSERT_TRUE(cache.remove(name));
         Vellora::Config::Instance()->setLogging(logFile);
         view = std::make_unique<TextBrowser>();
         view->resize(400, 300);
         view->show();
+    }
+
+    // Shows a page asked for now: whatever the view was still to ask the
+    // server for earlier went out before it.
+    bool showALaterPage()
+    {
+        server.serve(QStringLiteral("/later.html"), {QByteArrayLiteral("<p>Later</p>")});
+        view->loadHtml(server.url(QStringLiteral("/later.html")));
+        return waitUntil([&] { return view->toPlainText() == QLatin1String("Later"); });
     }
 
     // The downloader logs every failed download; its line names the cache file.
@@ -249,10 +263,10 @@ TEST_F(TextBrowserTest, IgnoresPagesOfOtherSchemes)
     QUrl ftp = server.url(QStringLiteral("/secret.html"));
     ftp.setScheme(QStringLiteral("ftp"));
     view->loadHtml(ftp);
-    QTest::qWait(200);
-
     EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
-    EXPECT_EQ(server.connections(), 0);
+
+    ASSERT_TRUE(showALaterPage());
+    EXPECT_EQ(server.connections(), 1) << "only the later page's";
 }
 
 TEST_F(TextBrowserTest, AFailedPageIsNeitherShownNorRequestedAgain)
@@ -260,10 +274,10 @@ TEST_F(TextBrowserTest, AFailedPageIsNeitherShownNorRequestedAgain)
     view->setHtml(QStringLiteral("<p>Kept</p>"));
     view->loadHtml(server.url(QStringLiteral("/gone.html")));
     ASSERT_TRUE(waitUntil([&] { return logMentions(QStringLiteral("cachegone.html")); }));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
 
     view->loadHtml(server.url(QStringLiteral("/gone.html")));
-    QTest::qWait(200);
-    EXPECT_EQ(view->toPlainText(), QStringLiteral("Kept"));
+    ASSERT_TRUE(showALaterPage());
     EXPECT_EQ(server.requestCount(QStringLiteral("/gone.html")), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "loopbackhttpserver.h"
 #include "testdeadline.h"
 #include "messagelist.h"
+#include "testimages.h"
 #include "usermessages.h"
 
 #include "config.h"
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -116,7 +118,13 @@ protected:
         viewer = std::make_unique<UserMessages>();
     }
 
-    void TearDown() override { viewer.reset(); }
+    void TearDown() override
+    {
+        viewer.reset();
+        // The process-wide icons go with the test that set them.
+        Config::Instance()->setMainIcon(QString());
+        Config::Instance()->setProduct(Vellora::Product());
+    }
 
     static void answer(const QList<Message>& messages)
     {
@@ -215,6 +223,24 @@ TEST_F(Viewer, OneMessageHasNoArrowsAndReadingItCloses)
     EXPECT_EQ(part<QPushButton>("pshRead")->text(), QStringLiteral("Mark as read and close"));
     EXPECT_EQ(runCode([this] { QTest::mouseClick(part<QPushButton>("pshRead"), Qt::LeftButton); }), 0);
     EXPECT_TRUE(recorded("A"));
+}
+
+TEST_F(Viewer, TheWindowIconIsTheProductsBeforeTheMainIcon)
+{
+    Config* config = Config::Instance();
+    const QString mainIcon = QDir::temp().filePath(QStringLiteral("viewer-main.png"));
+    ASSERT_TRUE(writeSolidImage(mainIcon, Qt::red));
+    config->setMainIcon(mainIcon);
+    Vellora::Product product = config->product();
+    product.setIconUrl(QStringLiteral("http://127.0.0.1:9/icons/pen.png"));
+    Vellora::LocalFile::getDownloadPath();  // made as the downloader makes it
+    ASSERT_TRUE(writeSolidImage(product.getLocalIcon(), Qt::green));
+    config->setProduct(product);
+
+    ASSERT_TRUE(showAnswer({message("A", "with an icon")}));
+    const QImage icon = viewer->windowIcon().pixmap(64).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.height() / 2), QColor(Qt::green));
 }
 
 TEST_F(Viewer, EveryWayOfPuttingOffEndsWith103AndRecordsNothing)

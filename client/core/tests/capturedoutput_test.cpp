@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,11 +91,64 @@ TEST(RunCapturingOutput, StandardInputIsNotInherited)
     EXPECT_EQ(*output, QByteArray());
 }
 
-TEST(RunCapturingOutput, StandardErrorIsNotCaptured)
+TEST(RunCapturingOutput, StandardErrorIsNeitherCapturedNorInherited)
 {
+    // The client's own standard error is a file here, to see what reaches it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile ours(dir.filePath(QStringLiteral("stderr")));
+    ASSERT_TRUE(ours.open(QIODevice::ReadWrite));
+    const int savedError = ::dup(STDERR_FILENO);
+    ASSERT_GE(savedError, 0);
+    ASSERT_EQ(::dup2(ours.handle(), STDERR_FILENO), STDERR_FILENO);
+
     const auto output = runShell("echo out; echo err >&2");
+
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
     ASSERT_TRUE(output);
     EXPECT_EQ(*output, QByteArray("out\n"));
+    ours.close();
+    ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ours.readAll(), QByteArray());
+}
+
+// A signal mask bit or an ignored SIGPIPE is inherited through exec and would
+// change how uname behaves; "SigBlk:\t<hex>" and "SigIgn:\t<hex>" of its status.
+quint64 signalSet(const QByteArray& status, const QByteArray& name)
+{
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith(name + ":"))
+            return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    ADD_FAILURE() << "no " << name.constData() << " in " << status.constData();
+    return ~quint64(0);
+}
+
+TEST(RunCapturingOutput, TheProgramStartsWithNoBlockedSignalsAndTheDefaultSigpipe)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t previousMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previousMask), 0);
+    struct sigaction ignore
+    {
+    };
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousPipe
+    {
+    };
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &previousPipe), 0);
+
+    const auto status =
+        runCapturingOutput(QStringLiteral("/bin/cat"), {QStringLiteral("/proc/self/status")}, kSystemEnvironment);
+
+    ::sigaction(SIGPIPE, &previousPipe, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(signalSet(*status, "SigBlk"), 0u);
+    EXPECT_EQ(signalSet(*status, "SigIgn") & (quint64(1) << (SIGPIPE - 1)), 0u);
 }
 
 TEST(RunCapturingOutput, NonZeroExitIsAFailureEvenWithOutput)

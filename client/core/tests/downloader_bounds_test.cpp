@@ -25,7 +25,11 @@ const bool kStallShortened = qputenv("VECLIENT_TEST_STALL_MS", QByteArray::numbe
 
 const QString kNamedBoundText = QStringLiteral("The body is larger than 16777216 bytes");
 
-QJsonObject package(const char* content, const QJsonObject& behaviour)
+// Exactly the bound of a package whose size text is "20".
+const char kBoundBody[] = "forty-two bytes, the bound of a size of 20";
+static_assert(sizeof kBoundBody - 1 == 42, "the bound of \"20\"");
+
+QJsonObject package(const QByteArray& content, const QJsonObject& behaviour)
 {
     QJsonObject entry = behaviour;
     entry.insert(QStringLiteral("content"), QString::fromLatin1(content));
@@ -55,6 +59,8 @@ protected:
         QJsonObject all = scenario();
         QJsonObject packages = all.value(QStringLiteral("packages")).toObject();
         packages.insert(QStringLiteral("endless.run"), endless("twenty bytes of data"));
+        packages.insert(QStringLiteral("bound.run"), package(kBoundBody, {}));
+        packages.insert(QStringLiteral("bound-plus-one.run"), package(QByteArray(kBoundBody).append('!'), {}));
         packages.insert(QStringLiteral("silent.run"), silentAfter(4));
         packages.insert(QStringLiteral("unanswered.run"),
                         package("never sent", {{QStringLiteral("delaySeconds"), 600}}));
@@ -136,7 +142,9 @@ TEST_P(PackageSize, ABodyMoreThanTwiceItsSizeTextFailsAndLeavesNothing)
     const PackageOutcome outcome = download(QString::fromLatin1(c.package), sizedUpdate(c.sizeText));
     if (c.bound == 0) {
         EXPECT_EQ(outcome.error, QNetworkReply::NoError);
-        EXPECT_TRUE(fileContent(recordedFile(QStringLiteral("U1"))) == packageContent());
+        const QByteArray served =
+            QLatin1String(c.package) == QLatin1String("bound.run") ? QByteArray(kBoundBody) : packageContent();
+        EXPECT_TRUE(fileContent(recordedFile(QStringLiteral("U1"))) == served);
         return;
     }
     const QString text = QStringLiteral("The body is larger than %1 bytes").arg(c.bound);
@@ -151,6 +159,8 @@ TEST_P(PackageSize, ABodyMoreThanTwiceItsSizeTextFailsAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Downloads, PackageSize,
                          testing::Values(SizeCase{"endless body of a 20 byte package", "endless.run", "20", 42},
+                                         SizeCase{"body of exactly the bound", "bound.run", "20", 0},
+                                         SizeCase{"body one byte above the bound", "bound-plus-one.run", "20", 42},
                                          SizeCase{"3 MiB package said to be 1 kB", "pen-2.0.run", "1 kB", 4096},
                                          SizeCase{"3 MiB package said to be 1 MB", "pen-2.0.run", "1 MB", 0},
                                          SizeCase{"3 MiB package said to be 3.9 MB", "pen-2.0.run", "3.9 MB", 0},

@@ -4,6 +4,7 @@
 // network is also driven directly, which works anywhere.
 #include "childtest.h"
 #include "downloadtestbed.h"
+#include "testdeadline.h"
 #include "testnetwork.h"
 
 #include "localfile.h"
@@ -11,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QNetworkConfigurationManager>
+#include <QTest>
 #include <QTimer>
 
 #include <cerrno>
@@ -44,7 +47,7 @@ protected:
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-        guard.start(kDownloadTimeoutMs);
+        guard.start(testDeadlineMs());
         return QCoreApplication::exec();
     }
 
@@ -106,12 +109,20 @@ TEST_F(LostGround, ALinkGoingDownDuringADownloadAbortsItAndEndsTheRunWith118)
         // network manager on the system bus would speak for the host instead.
         child.insert(QStringLiteral("QT_BEARER_POLL_TIMEOUT"), QStringLiteral("200"));
         child.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
-        const ProgramResult result = runCurrentTestInChild(network.inClientNamespace(), child);
+        const ProgramResult result =
+            runCurrentTestInChild(network.inClientNamespace(), child, testDeadlineMs(std::chrono::minutes(3)));
         EXPECT_TRUE(childTestPassed(result));
         return;
     }
     // In the client's network namespace, whose only link leads to the server:
-    // once the body flows, that link goes down.
+    // once the body flows, that link goes down. Qt's watch of the links
+    // reports a link lost only once it has seen it up, and it looks on a
+    // thread of its own: the download starts after it has.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QNetworkConfigurationManager links;
+    ASSERT_TRUE(QTest::qWaitFor([&links] { return links.isOnline(); }, testDeadlineMs()));
+    QT_WARNING_POP
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
     bool linkDown = false;

@@ -1,6 +1,7 @@
 // Named downloads (bodies handed over in memory) and cancel(), against the
 // loopback update server with the real event loop.
 #include "downloadtestbed.h"
+#include "testdeadline.h"
 
 #include <QTest>
 
@@ -44,8 +45,8 @@ TEST_F(NamedDownload, EveryFinishedDownloadDeliversItsBodyUnderItsName)
         EXPECT_EQ(delivered.value(QString::fromLatin1(c.name), "(not delivered)"), c.body) << c.name;
     EXPECT_TRUE(progress.isEmpty()) << "named downloads report no progress";
     EXPECT_FALSE(downloader.isDownloading());
-    QTest::qWait(200);
-    EXPECT_EQ(done->count(), 3);
+    ASSERT_TRUE(finishALaterDownload(downloader));
+    EXPECT_EQ(done->count(), 4) << "each download ends once";
 }
 
 TEST_F(NamedDownload, AFailedDownloadIsLoggedUnderItsNameAndDeliversNothing)
@@ -56,10 +57,10 @@ TEST_F(NamedDownload, AFailedDownloadIsLoggedUnderItsNameAndDeliversNothing)
     downloader.doDownload(packageUrl(QStringLiteral("missing.png")), QStringLiteral("picture"));
 
     const QString failure = logLineStart({QStringLiteral("picture"), QStringLiteral(" failed: ")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(failure); }, kDownloadTimeoutMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(failure); }, testDeadlineMs()))
         << logText().toStdString();
-    QTest::qWait(200);
-    EXPECT_TRUE(named->isEmpty());
+    ASSERT_TRUE(finishALaterDownload(downloader));
+    EXPECT_EQ(named->count(), 1) << "only the later download delivers";
     EXPECT_TRUE(packages->isEmpty());
 }
 

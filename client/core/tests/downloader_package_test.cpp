@@ -3,6 +3,7 @@
 // leaves nothing behind.
 #include "casename.h"
 #include "downloadtestbed.h"
+#include "testdeadline.h"
 
 #include "settings.h"
 
@@ -99,8 +100,8 @@ TEST_F(PackageDownload, TheNextDownloadOfTheSameUpdateReusesTheFileWithoutAReque
         EXPECT_EQ(outcome.error, QNetworkReply::NoError);
         EXPECT_TRUE(outcome.errorText.isEmpty());
         EXPECT_FALSE(downloader.isDownloading());
+        ASSERT_TRUE(finishALaterDownload(downloader));
     }
-    QTest::qWait(200);
     EXPECT_EQ(requestsFor(QStringLiteral("pen-2.0.run")), 1);
 }
 
@@ -150,7 +151,7 @@ TEST_F(PackageDownload, TwoDownloadsEndInOneDoneWithTheLaterOnesUpdate)
     EXPECT_EQ(outcome.error, QNetworkReply::NoError);
     EXPECT_EQ(recordedFile(QStringLiteral("U1")), accountDirectory() + QStringLiteral("/readme.txt"));
     EXPECT_EQ(recordedFile(QStringLiteral("U2")), accountDirectory() + QStringLiteral("/slow.run"));
-    QTest::qWait(300);
+    ASSERT_TRUE(finishALaterDownload(downloader));
     EXPECT_EQ(done->count(), 1);
 }
 
@@ -322,7 +323,7 @@ TEST_F(PackageDownload, LogLinesCarryNoUserNameOrPassword)
     named.doDownload(namedLink, QStringLiteral("picture"));
     ASSERT_TRUE(waitForSignals(*packageDone));
     const QString namedFailure = logLineStart({QStringLiteral("picture"), QStringLiteral(" failed: ")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(namedFailure); }, kDownloadTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logText().contains(namedFailure); }, testDeadlineMs()));
 
     const QString log = logText();
     EXPECT_TRUE(

@@ -27,6 +27,7 @@ TEST(DownloadSize, SizeTexts)
         {"7.9", 7},
         {"-2 kb", -2048},
         {"9999999999 tb", LLONG_MAX},
+        {"-9999999999 tb", LLONG_MIN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sizeFromText(QString::fromLatin1(c.text)), c.bytes) << '"' << c.text << '"';

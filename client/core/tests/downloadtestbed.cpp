@@ -6,8 +6,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +53,15 @@ void DownloadTestbed::SetUp()
     ASSERT_EQ(package.write(m_content), m_content.size());
     package.close();
 
+    // The temporary directory is the process's: what an earlier test left
+    // in the product folders (or made of them) goes.
+    const QString productFolder = QFileInfo(accountDirectory()).path();
+    for (const QString& folder : {productFolder, productFolder + QLatin1Char('-') + QString::number(::geteuid())}) {
+        if (QFileInfo(folder).isSymLink())
+            ASSERT_TRUE(QFile::remove(folder));
+        else
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
     Vellora::Settings().clear();
     Vellora::Config::Instance()->setKey(kApiKey);
     Vellora::Config::Instance()->setLogging(m_files.filePath(QStringLiteral("run.log")));
@@ -149,6 +161,14 @@ std::unique_ptr<QSignalSpy> packageDoneSpy(Vellora::Downloader& downloader)
 {
     return std::make_unique<QSignalSpy>(&downloader,
                                         SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)));
+}
+
+bool DownloadTestbed::finishALaterDownload(Vellora::Downloader& downloader) const
+{
+    const auto done = namedDoneSpy(downloader);
+    const QString name = QStringLiteral("the later download");
+    downloader.doDownload(packageUrl(QStringLiteral("readme.txt")), name);
+    return waitForSignals(*done) && done->count() == 1 && done->at(0).at(1).toString() == name;
 }
 
 std::unique_ptr<QSignalSpy> namedDoneSpy(Vellora::Downloader& downloader)

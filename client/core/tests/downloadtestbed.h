@@ -38,6 +38,10 @@ protected:
 
     // "<http>/packages/<name>".
     QUrl packageUrl(const QString& name) const;
+    // Starts a named download of readme.txt now and waits for its end: what
+    // the downloader still had to deliver for earlier downloads, or to ask
+    // the server, comes before it.
+    bool finishALaterDownload(Vellora::Downloader& downloader) const;
     // An update of the package's content, with its SHA-1 (or no checksum).
     Vellora::Update packageUpdate(const QString& code, bool withChecksum = true) const;
     QByteArray packageContent() const { return m_content; }

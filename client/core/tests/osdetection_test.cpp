@@ -4,9 +4,12 @@
 #include "casename.h"
 #include "programrun.h"
 #include "systemvaluesqueue.h"
+#include "testdeadline.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,15 +126,37 @@ public:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // A uname for -m that prints its own process id, so that every run is told
-    // apart; the run that comes first takes `slowest` longer than the others.
-    void writeUnameNamingItsRun(const char* slowest)
+    // A uname for -m that prints the word of the moment and its own process
+    // id, so that every run is told apart; the run that comes first also runs
+    // the shell command `firstRunWaits` before it prints.
+    void writeUnameNamingItsRun(const QByteArray& firstRunWaits)
     {
+        setUnameWord("run");
         QFile script(m_sources.unameProgram);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n[ \"$1\" = -m ] || exit 99\nif mkdir \"$0.first\" 2>/dev/null; then sleep "
-                     + QByteArray(slowest) + "; fi\necho \"run $$\"\n");
+        script.write(
+            "#!/bin/sh\n[ \"$1\" = -m ] || exit 99\nword=$(cat \"$0.word\")\n"
+            "if mkdir \"$0.first\" 2>/dev/null; then "
+            + firstRunWaits + "; fi\necho \"$word $$\"\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // For writeUnameNamingItsRun(): the first run waits until releaseFirstRun().
+    static QByteArray untilReleased() { return "until [ -e \"$0.go\" ]; do sleep 0.01; done"; }
+    void releaseFirstRun()
+    {
+        QFile go(m_sources.unameProgram + QStringLiteral(".go"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+
+    // The word that uname runs started from now on print; the runs under way
+    // read the one before.
+    void setUnameWord(const char* word)
+    {
+        QSaveFile file(m_sources.unameProgram + QStringLiteral(".word"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(word);
+        ASSERT_TRUE(file.commit());
     }
 
     void setDesktopSession(const char* value)
@@ -207,8 +232,9 @@ TEST(RealSystem, ArchIsTheOutputOfUnameM)
     EXPECT_FALSE(OSDetection::getOS().isEmpty());
 }
 
-// What a queue handed back, in the order it did.
-class GatheredValues
+// What a queue handed back, in the order it did, and how many values reached
+// it from its runs (each comes as a queued call to the queue).
+class GatheredValues : public QObject
 {
 public:
     explicit GatheredValues(Vellora::SystemValuesQueue& queue)
@@ -216,30 +242,44 @@ public:
         QObject::connect(
             &queue, &Vellora::SystemValuesQueue::gathered,
             [this](int index, const Vellora::SystemValues& values) { m_values.emplace_back(index, values); });
+        queue.installEventFilter(this);
     }
 
     bool waitFor(size_t count) const
     {
-        return QTest::qWaitFor([&] { return m_values.size() >= count; }, 30000);
+        return QTest::qWaitFor([&] { return m_values.size() >= count; }, testDeadlineMs());
+    }
+    bool waitForArrivals(int count) const
+    {
+        return QTest::qWaitFor([&] { return m_arrivals >= count; }, testDeadlineMs());
     }
     const std::vector<std::pair<int, Vellora::SystemValues>>& values() const { return m_values; }
 
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++m_arrivals;
+        return false;
+    }
+
 private:
     std::vector<std::pair<int, Vellora::SystemValues>> m_values;
+    int m_arrivals = 0;
 };
 
 TEST(SystemValuesQueue, HandsBackEveryRunInTheOrderAskedThoughTheyEndOutOfOrder)
 {
     FakeSystem system;
     system.writeFile(system.sources().osReleaseFile, "PRETTY_NAME=\"Test OS\"\n");
-    system.writeUnameNamingItsRun("0.5");
+    system.writeUnameNamingItsRun("sleep 0.5");
     Vellora::SystemValuesQueue queue;
     GatheredValues gathered(queue);
 
     const int count = 12;
     queue.start(count, system.sources());
+    // Each run hands back once: the last index proves every run had its turn.
     ASSERT_TRUE(gathered.waitFor(count));
-    QTest::qWait(100);  // nothing more may come
 
     ASSERT_EQ(gathered.values().size(), size_t(count));
     QSet<QString> runs;
@@ -253,36 +293,56 @@ TEST(SystemValuesQueue, HandsBackEveryRunInTheOrderAskedThoughTheyEndOutOfOrder)
     EXPECT_EQ(runs.size(), count) << "each index has a uname run of its own";
 }
 
+// A stale value would carry an index of the earlier start into a service
+// that has fewer configurations now (its asked.at(index)).
 TEST(SystemValuesQueue, StartingAgainDropsWhatTheEarlierStartStillGathers)
 {
     FakeSystem system;
-    system.writeUnameNamingItsRun("0.5");
+    system.writeUnameNamingItsRun(FakeSystem::untilReleased());
+    system.setUnameWord("old");
     Vellora::SystemValuesQueue queue;
     GatheredValues gathered(queue);
 
+    // Every run but the held one has reached the queue: those after the held
+    // index wait there for it.
     queue.start(8, system.sources());
-    QTest::qWait(50);  // the slow run is under way; some before it may be handed back
+    ASSERT_TRUE(gathered.waitForArrivals(7));
     const size_t fromFirstStart = gathered.values().size();
-    queue.start(3, system.sources());
-    ASSERT_TRUE(gathered.waitFor(fromFirstStart + 3));
-    QTest::qWait(700);  // longer than the slow run
+    ASSERT_LT(fromFirstStart, size_t(8));
+    system.setUnameWord("new");
+    system.releaseFirstRun();
+    const int count = 3;
+    // Returns once the earlier runs are over: whatever they hand back is
+    // queued before the first value of this start.
+    queue.start(count, system.sources());
+    ASSERT_TRUE(gathered.waitFor(fromFirstStart + count));
 
-    ASSERT_EQ(gathered.values().size(), fromFirstStart + 3);
-    for (int index = 0; index < 3; ++index)
-        EXPECT_EQ(gathered.values()[fromFirstStart + size_t(index)].first, index);
+    ASSERT_EQ(gathered.values().size(), fromFirstStart + count);
+    for (size_t at = fromFirstStart; at < gathered.values().size(); ++at) {
+        const auto& [index, values] = gathered.values()[at];
+        EXPECT_EQ(index, int(at - fromFirstStart));
+        EXPECT_LT(index, count);
+        EXPECT_TRUE(values.arch.startsWith(QLatin1String("new "))) << values.arch.toStdString();
+    }
 }
 
 TEST(SystemValuesQueue, AStopInsideTheReceiverEndsTheRound)
 {
     FakeSystem system;
-    system.writeUnameNamingItsRun("0.3");
+    system.writeUnameNamingItsRun("sleep 0.3");
     Vellora::SystemValuesQueue queue;
     GatheredValues gathered(queue);
-    QObject::connect(&queue, &Vellora::SystemValuesQueue::gathered, [&queue] { queue.stop(); });
+    // The stop returns once no run is under way; a call queued after it comes
+    // after everything those runs handed back.
+    bool queuedAfterTheStop = false;
+    QObject::connect(&queue, &Vellora::SystemValuesQueue::gathered, [&] {
+        queue.stop();
+        QMetaObject::invokeMethod(
+            &queue, [&queuedAfterTheStop] { queuedAfterTheStop = true; }, Qt::QueuedConnection);
+    });
 
     queue.start(6, system.sources());
-    ASSERT_TRUE(gathered.waitFor(1));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedAfterTheStop; }, testDeadlineMs()));
     EXPECT_EQ(gathered.values().size(), size_t(1));
 }
 

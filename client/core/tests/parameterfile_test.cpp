@@ -211,6 +211,14 @@ const ValueCase kValueCases[] = {
      "exec_command=\"run \\\"a b\\\"\\tc;d\" \\x41\\102\\\nE\n",
      {{"exec", "run \"a b\"\tc;dABE"}}},
     {"an escaped key", "%6Bey=K\n%U0069con=i.png\n", {{"key", "K"}, {"mainIcon", "i.png"}}},
+    // The mark stays part of the first key, as the settings library reads it.
+    {"a byte-order mark makes the bytes UTF-8",
+     "\xef\xbb\xbfnote=UTF-8\nkey=caf\xc3\xa9 \xe2\x82\xac\n",
+     {{"key", QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac")}}},
+    {"without one they are Latin-1", "key=caf\xc3\xa9\n", {{"key", QString::fromLatin1("caf\xc3\xa9")}}},
+    {"trailing blanks of an unquoted value go, quoted ones stay",
+     "key=K   \nidentifier=\"id  \"  \ncustom=a  , b  \n",
+     {{"key", "K"}, {"identifier", "id  "}, {"customRequestValue", "a,b"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ValueAsText, testing::ValuesIn(kValueCases), CaseNameOf());
@@ -219,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueAsText, testing::ValuesIn(kValueCases), Cas
 TEST_F(ParameterFile, AwkwardTextsComeBackAsWritten)
 {
     for (const QString& text : {QStringLiteral("@Variant(x)"), QStringLiteral("@@x"), QStringLiteral("@"),
-                                QStringLiteral(" a, b ;c "), QStringLiteral("q\"b\\s\tt"), kCrashingText}) {
+                                QStringLiteral(" a, b ;c "), QStringLiteral("q\"b\\s\tt"), kCrashingText,
+                                QStringLiteral("blanks after  "), QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac")}) {
         for (const char* name : {"round.cfg", "round.bin"}) {
             Config config;
             config.setKey(text);

@@ -1,12 +1,14 @@
 #include "config.h"
 #include "recordbatch.h"
 #include "settings.h"
+#include "testdeadline.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -313,11 +315,21 @@ TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanw
     EXPECT_TRUE(storeText().contains("/dl/u2.run"));
 }
 
-TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHolds)
+// A record comes every few milliseconds, always well inside the write-behind
+// delay: the first one must still reach the store, not wait for a pause.
+TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHoldsWhileRecordsKeepComing)
 {
     Vellora::RecordBatch batch;
     Settings().setCachedFile(QStringLiteral("U1"), QStringLiteral("/dl/u1.run"));
-    EXPECT_TRUE(QTest::qWaitFor([] { return storeText().contains("/dl/u1.run"); }, 60000));
+    int next = 2;
+    QTimer records;
+    QObject::connect(&records, &QTimer::timeout, [&next] {
+        Settings().setCachedFile(QStringLiteral("U%1").arg(next), QStringLiteral("/dl/u%1.run").arg(next));
+        ++next;
+    });
+    records.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([] { return storeText().contains("/dl/u1.run"); }, testDeadlineMs()));
+    EXPECT_GT(next, 2) << "records kept coming";
 }
 
 TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)

@@ -1,11 +1,42 @@
 """The end of a run: the last log line, the -exec command and the enforced message run."""
 
+import ctypes
 import os
 import stat
-import time
 import unittest
 
 from veclient_run import MESSAGE, UPDATE, VeclientTestCase, key_hashed, reply, wait_for
+
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def adopt_detached_runs():
+    """Makes this process the parent of what the runs start detached, so that
+    a run's whole process tree can be waited for."""
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def reap_children_but(kept_pid):
+    """Reaps the children that have ended; true when none but kept_pid is left."""
+    left = False
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == kept_pid:
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        if parent != os.getpid():
+            continue
+        try:
+            if os.waitpid(int(entry), os.WNOHANG) == (0, 0):
+                left = True
+        except ChildProcessError:
+            pass
+    return not left
 
 
 def message_runs(temporary_directory):
@@ -122,9 +153,11 @@ class EnforcedMessages(VeclientTestCase):
         os.makedirs(directory)
         os.chmod(directory, 0o777)
         self.server.set_scenario({"replies": [reply()]})
+        adopt_detached_runs()
         self.assertEqual(self.check("-em"), 0)
         self.assertIn("LOG: Failed to enforce message mode \n", self.log_text())
-        time.sleep(1)
+        # A message run started in spite of it would have sent its request by its end.
+        wait_for(lambda: reap_children_but(self.server.pid), "the end of the run's process tree")
         self.assertEqual(len(self.server.requests()), 1)
 
 
