@@ -2,6 +2,7 @@
 // would: licence dialogs, the progress window and their exit codes.
 #include "countedlines.h"
 #include "isolatedenvironment.h"
+#include "largescript.h"
 #include "xvfbserver.h"
 
 #include <QDir>
@@ -334,6 +335,16 @@ TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)
     const Finished finished = finish();
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_TRUE(QFile::exists(path("finished")));
+}
+
+TEST_F(SetupgaugeOnDisplay, WindowRunsABlockBeyondTheLimitOfOneArgument)
+{
+    writeFile("installer", "#script_start\n" + largeScriptLines() + "#script_end\n");
+    start({"-eulaaccepted"});
+    pressOkWhenDone(waitForWindow("Installing..."));
+    const Finished finished = finish();
+    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(finished.standardOutput, largeScriptOutput());
 }
 
 }  // namespace
