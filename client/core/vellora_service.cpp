@@ -4,6 +4,7 @@
 #include "clientinfo.h"
 #include "downloader.h"
 #include "endpoint.h"
+#include "httpstrust.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "logredaction.h"
@@ -155,6 +156,7 @@ void Service::sendRequest(Config* config, const SystemValues& system)
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     url.setQuery(requestQuery(currentRequestValues(config, system)));
 
+    prepareTrustFor(url);
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
     request.setRawHeader("User-Agent", userAgent().toLatin1());
