@@ -9,14 +9,43 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <optional>
+
 namespace Vellora {
 
-QString LocalFile::getDownloadPath()
+namespace {
+
+int keepers = 0;
+std::optional<QString> keptPath;
+
+QString resolvedDownloadPath()
 {
     const QString productFolder = userFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"));
     const QString accountFolder = productFolder + QDir::separator() + Config::Instance()->getKeyHashed();
     makePrivateDirectory(accountFolder);
     return QDir::toNativeSeparators(accountFolder);
+}
+
+}  // namespace
+
+LocalFile::KeptDownloadPath::KeptDownloadPath()
+{
+    ++keepers;
+}
+
+LocalFile::KeptDownloadPath::~KeptDownloadPath()
+{
+    if (--keepers == 0)
+        keptPath.reset();
+}
+
+QString LocalFile::getDownloadPath()
+{
+    if (keepers == 0)
+        return resolvedDownloadPath();
+    if (!keptPath)
+        keptPath = resolvedDownloadPath();
+    return *keptPath;
 }
 
 bool LocalFile::isDownloadPathPrivate(QString* reason)
