@@ -204,6 +204,7 @@ for count in "${counts[@]}"; do
   row "curl, the same $count requests" "$plain_time" "$plain_peak"
   row "the same + $count uname -m starts" "$like_time" "$like_peak"
   echo "  ratio veclient / like-for-like: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); like-for-like $(round_times 2)"
   measured_load
   median[check-$count]=$ours_time median[check-like-$count]=$like_time
 
@@ -219,6 +220,7 @@ for count in "${counts[@]}"; do
   row "curl + cp, $count requests, packages" "$plain_time" "$plain_peak"
   row "strict per-package reference" "$strict_time" "$strict_peak"
   echo "  ratio veclient / strict reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl + cp: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); strict reference $(round_times 2)"
   measured_load
   median[manager-$count]=$ours_time median[manager-like-$count]=$strict_time
   echo

@@ -77,6 +77,10 @@ round_ratio() {
     awk '{r[++n] = $1} END {if (!n) print "n/a"; else printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2}'
 }
 
+# round_times <index>: after measure_interleaved, the times of each round of
+# one command (0 for the first given), in the order they were taken.
+round_times() { cut -d' ' -f1 "$work/rounds-$1" | paste -sd' '; }
+
 # load_average: the machine's load over the last 1, 5 and 15 minutes.
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 
