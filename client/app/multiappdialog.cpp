@@ -223,6 +223,10 @@ void MultiAppDialog::updateCounter()
 
 void MultiAppDialog::checkSelection()
 {
+    // The loop changes every row it works on, and hides "Install" meanwhile:
+    // the button is set once the loop stops, not by a walk over the tree per change.
+    if (loopRunning)
+        return;
     QTreeWidgetItemIterator choosable(ui->treeUpdate,
                                       QTreeWidgetItemIterator::Checked | QTreeWidgetItemIterator::Enabled);
     ui->pshUpdate->setEnabled(*choosable != nullptr);

@@ -90,6 +90,7 @@ void MultiAppDialog::endLoop()
     }
     QCoreApplication::processEvents();
     loopRunning = false;
+    checkSelection();
     if (isSilent())
         QCoreApplication::exit(resultCode);
 }
@@ -101,6 +102,7 @@ void MultiAppDialog::stopLoop()
     loopRunning = false;
     loopRecords.reset();
     keptDownloadPath.reset();
+    checkSelection();
     if (isSilent())
         QCoreApplication::exit(resultCode);
 }

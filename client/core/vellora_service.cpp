@@ -162,14 +162,16 @@ void Service::sendRequest(Config* config, const SystemValues& system)
     request.setRawHeader("User-Agent", userAgent().toLatin1());
     QNetworkReply* reply = manager->get(request);
     // Judged as its headers and its body arrive, not once it has ended.
-    checkConnected(connect(reply, SIGNAL(metaDataChanged()), this, SLOT(replyGrew())), "Service metaDataChanged");
-    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(replyGrew())), "Service readyRead");
+    // The reply is handed over rather than asked for with sender(), whose
+    // cost grows with the number of replies under way.
+    const auto grew = [this, reply] { replyGrew(reply); };
+    connect(reply, &QNetworkReply::metaDataChanged, this, grew);
+    connect(reply, &QNetworkReply::readyRead, this, grew);
     replies.insert(reply, config);
 }
 
-void Service::replyGrew()
+void Service::replyGrew(QNetworkReply* reply)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!replies.contains(reply) || !isOversized(reply))
         return;
     replies.remove(reply);  // its abort then finds nobody to tell
