@@ -96,16 +96,6 @@ status=0
 "$@" || status=$?
 [[ $status == "$expected" ]] || { echo "manager_bench: $* ended with $status, not $expected" >&2; exit 1; }
 EOF
-# check-reference <requests' curl config> <count>: the like-for-like check.
-# curl sends the requests while uname -m is started once per product, four at
-# a time.
-cat >"$work/check-reference" <<'EOF'
-#!/bin/bash
-set -euo pipefail
-seq "$2" | xargs -P 4 -I{} uname -m >/dev/null &
-curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$1"
-wait $!
-EOF
 # plain-reference <requests' curl config> <packages' curl config>: the
 # requests, the packages and one cp, nothing synced.
 cat >"$work/plain-reference" <<EOF
@@ -143,10 +133,10 @@ EOF
 cat >"$work/strict-reference" <<EOF
 #!/bin/bash
 set -euo pipefail
-"$work/check-reference" "\$1" "\$2"
+"$root/bench/check_reference.sh" "\$1" "\$2"
 python3 "$work/packages-one-by-one.py" "$base" "\$2"
 EOF
-chmod +x "$work/reset" "$work/expect" "$work/check-reference" "$work/plain-reference" "$work/strict-reference"
+chmod +x "$work/reset" "$work/expect" "$work/plain-reference" "$work/strict-reference"
 before_each_run=$work/reset
 
 check=("$veclient" -k "$key" -check -s -to 600 -url "$base/api")
@@ -194,7 +184,7 @@ for count in "${counts[@]}"; do
   echo "$count registered products, median of $runs interleaved rounds"
   ours=("$work/expect" 1 "${check[@]}")
   plain=("$work/expect" 0 curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
-  like=("$work/expect" 0 "$work/check-reference" "$requests" "$count")
+  like=("$work/expect" 0 "$root/bench/check_reference.sh" "$requests" "$count")
   {
     read -r ours_time ours_peak
     read -r plain_time plain_peak
