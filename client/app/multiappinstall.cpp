@@ -69,6 +69,7 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     installingItem = row;
     row->setSelected(true);
     currentUpdate = row->data(0, Qt::UserRole).value<Vellora::Update>();
+    currentUpdate.keepResolvedLink();  // for its download, install and record
     currentConfig = row->data(0, Qt::UserRole + 1).value<Config*>();
     ui->labelProgress->setText(tr("Downloading update %1 ...").arg(currentUpdate.getTitle()));
     downloader->doDownload(QUrl(currentUpdate.getDownloadLink(), QUrl::TolerantMode), currentUpdate);
