@@ -21,6 +21,7 @@
 #   BUILD=build-release bench/manager_bench.sh 7  (another build directory than build)
 #   BENCH_CPUS=2,3 bench/manager_bench.sh         (every timed run on cores 2 and 3 only)
 #   VECLIENT=/elsewhere/veclient bench/manager_bench.sh   (another client, e.g. an earlier one)
+#   EARLIER=/elsewhere/veclient bench/manager_bench.sh    (an earlier client too, in the same rounds)
 #   COUNTS="100" bench/manager_bench.sh           (other product counts, ascending)
 #
 # Everything runs over plain http on 127.0.0.1, with HOME, XDG_CONFIG_HOME,
@@ -40,7 +41,7 @@ veclient=${VECLIENT:-$build/bin/veclient}
 signing_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
 source "$root/bench/measure.sh"
-require_programs manager_bench "$veclient" /usr/bin/time curl python3 xargs uname
+require_programs manager_bench "$veclient" ${EARLIER:-} /usr/bin/time curl python3 xargs uname
 [[ -r $signing_key ]] || { echo "manager_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
@@ -141,6 +142,16 @@ before_each_run=$work/reset
 
 check=("$veclient" -k "$key" -check -s -to 600 -url "$base/api")
 manager=("$veclient" -k "$key" -manager -s -to 600 -url "$base/api" -pk "$public_key")
+EARLIER=${EARLIER:-}
+earlier_check=("$EARLIER" "${check[@]:1}")
+earlier_manager=("$EARLIER" "${manager[@]:1}")
+# compare_with_earlier: with EARLIER set, its row and ratio after a measure_interleaved.
+compare_with_earlier() {
+  [[ -n $EARLIER ]] || return 0
+  row "the earlier veclient" "$earlier_time" "$earlier_peak"
+  echo "  ratio veclient / the earlier one: $(round_ratio 0 3); the earlier one / reference: $(round_ratio 3 2)"
+  echo "  rounds (s): the earlier veclient $(round_times 3)"
+}
 declare -A median
 registered=0
 for count in "${counts[@]}"; do
@@ -185,32 +196,38 @@ for count in "${counts[@]}"; do
   ours=("$work/expect" 1 "${check[@]}")
   plain=("$work/expect" 0 curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
   like=("$work/expect" 0 "$root/bench/check_reference.sh" "$requests" "$count")
+  earlier=("$work/expect" 1 "${earlier_check[@]}")
   {
     read -r ours_time ours_peak
     read -r plain_time plain_peak
     read -r like_time like_peak
-  } < <(measure_interleaved ours plain like)
+    [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
+  } < <(measure_interleaved ours plain like ${EARLIER:+earlier})
   row "veclient -check -s" "$ours_time" "$ours_peak"
   row "curl, the same $count requests" "$plain_time" "$plain_peak"
   row "the same + $count uname -m starts" "$like_time" "$like_peak"
   echo "  ratio veclient / like-for-like: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl: $(round_ratio 0 1)"
   echo "  rounds (s): veclient $(round_times 0); like-for-like $(round_times 2)"
+  compare_with_earlier
   measured_load
   median[check-$count]=$ours_time median[check-like-$count]=$like_time
 
   ours=("$work/expect" "$manager_status" "${manager[@]}")
   plain=("$work/expect" 0 "$work/plain-reference" "$requests" "$packages")
   strict=("$work/expect" 0 "$work/strict-reference" "$requests" "$count")
+  earlier=("$work/expect" "$manager_status" "${earlier_manager[@]}")
   {
     read -r ours_time ours_peak
     read -r plain_time plain_peak
     read -r strict_time strict_peak
-  } < <(measure_interleaved ours plain strict)
+    [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
+  } < <(measure_interleaved ours plain strict ${EARLIER:+earlier})
   row "veclient -manager -s" "$ours_time" "$ours_peak"
   row "curl + cp, $count requests, packages" "$plain_time" "$plain_peak"
   row "strict per-package reference" "$strict_time" "$strict_peak"
   echo "  ratio veclient / strict reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl + cp: $(round_ratio 0 1)"
   echo "  rounds (s): veclient $(round_times 0); strict reference $(round_times 2)"
+  compare_with_earlier
   measured_load
   median[manager-$count]=$ours_time median[manager-like-$count]=$strict_time
   echo
