@@ -7,8 +7,10 @@
 #     and the peak resident memory, also for a 16 MiB package, which shows
 #     whether memory grows with the package;
 #  2. a manager check of VERSIONS (default 100) registered product versions by
-#     `veclient -check -s` and by curl fetching the same URLs, six at a time
-#     as Qt does.
+#     `veclient -check -s`, by curl fetching the same URLs, six at a time as
+#     Qt does, and by the like-for-like reference (bench/check_reference.sh):
+#     the same curl while `uname -m` is started once per version, as every
+#     request carries its output; interleaved runs as above.
 #
 #   bench/download_bench.sh [build directory]     (default: build; build it first)
 #   RUNS=7 SIZE_MIB=4096 VERSIONS=200 bench/download_bench.sh
@@ -27,7 +29,7 @@ downloader=$build/bench/download_bench
 veclient=$build/bin/veclient
 signing_key=$build/keys/signing-private.pem
 source "$root/bench/measure.sh"
-require_programs download_bench "$downloader" "$veclient" /usr/bin/time curl python3
+require_programs download_bench "$downloader" "$veclient" /usr/bin/time curl python3 uname xargs
 [[ -r $signing_key ]] || { echo "download_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
@@ -72,13 +74,14 @@ read -r _ small_peak < <(measure "$downloader" "$base/packages/small.bin")
 row "Downloader, ${size_mib} MiB" "$ours_time" "$ours_peak"
 row "curl -o, ${size_mib} MiB" "$curl_time" "$curl_peak"
 row "curl -o, then fsync, ${size_mib} MiB" "$synced_time" "$synced_peak"
-echo "  time ratio Downloader / curl: $(ratio "$ours_time" "$curl_time"), Downloader / curl with fsync: $(ratio "$ours_time" "$synced_time")"
+echo "  time ratio Downloader / curl: $(round_ratio 0 1), Downloader / curl with fsync: $(round_ratio 0 2)"
+measured_load
 echo "  Downloader peak memory: ${small_peak} KiB for ${small_mib} MiB, ${ours_peak} KiB for ${size_mib} MiB"
 echo "  (the Downloader forces every MiB to disk with fsync as it arrives; curl alone leaves that to the kernel)"
 rm -rf "$download_dir" "$work/curl"/*
 
 echo
-echo "Manager check of $versions registered versions, median of $runs runs"
+echo "Manager check of $versions registered versions, median of $runs interleaved runs"
 key=download-bench-manager
 for ((n = 1; n <= versions; n++)); do
   "$veclient" -k "$key" -pc "P$n" -v 1.0 -register
@@ -94,9 +97,17 @@ recorded_requests_as_curl_config >"$work/urls.curl"
 sent=$(grep -c '^url' "$work/urls.curl")
 [[ $sent == "$versions" ]] || { echo "download_bench: the check sent $sent requests, not $versions" >&2; exit 1; }
 
-read -r ours_time ours_peak < <(measure "${check[@]}")
-read -r tool_time tool_peak < <(measure curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$work/urls.curl")
+ours=("${check[@]}")
+plain=(curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$work/urls.curl")
+like=("$root/bench/check_reference.sh" "$work/urls.curl" "$versions")
+{
+  read -r ours_time ours_peak
+  read -r tool_time tool_peak
+  read -r like_time like_peak
+} < <(measure_interleaved ours plain like)
 row "veclient -check -s" "$ours_time" "$ours_peak"
 row "curl, the same $versions URLs" "$tool_time" "$tool_peak"
-echo "  time ratio veclient / curl: $(ratio "$ours_time" "$tool_time")"
+row "the same + $versions uname -m starts" "$like_time" "$like_peak"
+echo "  time ratio veclient / like-for-like: $(round_ratio 0 2), veclient / curl: $(round_ratio 0 1)"
+measured_load
 echo "  (veclient also starts Qt, reads the settings store and checks each reply's checksum and signature)"

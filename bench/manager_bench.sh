@@ -1,38 +1,47 @@
 #!/bin/bash
-# Times veclient's runs over every registered product version beside standard
-# tools doing the same work, with 100 and with 1,000 registered products, each
-# offered one small copy update by the loopback update server:
-#  - `veclient -check -s` beside curl fetching the very requests the check
-#    sends, six at a time as Qt does;
-#  - `veclient -manager -s`, which also downloads each package and copies it
-#    into place, beside the same curl requests, curl fetching the packages and
-#    one `cp` putting them into place.
-# It prints median wall times, the ratio to the standard tools, the growth from
-# 100 to 1,000 products (linear: about 10) and peak memory (/usr/bin/time -v).
-# Every request tells the server the output of `uname -m`, asked anew each
-# time: the time of starting uname as many times, one after another, is
-# printed beside them, as what the machine charges for that alone.
+# Times veclient's runs over every registered product version beside
+# references that do the same mandated work, with 100 and with 1,000
+# registered products, each offered one small copy update by the loopback
+# update server. Every request carries the output of `uname -m`, started anew
+# for each request, so the references start it as often:
+#  - `veclient -check -s` beside plain curl sending the very requests the check
+#    sends, six at a time as Qt does, and beside the like-for-like reference:
+#    the same curl while `uname -m` is started once per product, four at a
+#    time as the client does;
+#  - `veclient -manager -s`, which also downloads each package, syncs it,
+#    copies it into place and syncs the copy, beside plain curl + cp, and
+#    beside the strict per-package reference: the like-for-like check, then
+#    one process that takes one package after another over a kept-alive
+#    connection (fetch, write, fsync, copy, fsync).
+# Runs are interleaved (A B C A B C ...); it prints median wall times, the
+# median of each round's ratio, the load, the growth from 100 to 1,000
+# products (linear: about 10) and peak memory (/usr/bin/time -v).
 #
-#   bench/manager_bench.sh [runs]                 (default 3; build veclient first)
-#   BUILD=build-release bench/manager_bench.sh 3  (another build directory than build)
+#   bench/manager_bench.sh [runs]                 (default 5, at least 5; build veclient first)
+#   BUILD=build-release bench/manager_bench.sh 7  (another build directory than build)
+#   BENCH_CPUS=2,3 bench/manager_bench.sh         (every timed run on cores 2 and 3 only)
+#   VECLIENT=/elsewhere/veclient bench/manager_bench.sh   (another client, e.g. an earlier one)
+#   EARLIER=/elsewhere/veclient bench/manager_bench.sh    (an earlier client too, in the same rounds)
+#   COUNTS="100" bench/manager_bench.sh           (other product counts, ascending)
 #
 # Everything runs over plain http on 127.0.0.1, with HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR and TMPDIR in a scratch directory, which goes at the end.
-# Every timed run starts from the same state: the settings store as it was
-# after registration and one check, no downloaded or installed package.
+# Every timed run starts from the same state, put back untimed before it: the
+# settings store as it was after registration and one check, no downloaded or
+# installed package.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
-runs=${1:-3}
-[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "usage: bench/manager_bench.sh [runs]" >&2; exit 2; }
-counts=(100 1000)
+runs=${1:-5}
+[[ $runs =~ ^[1-9][0-9]*$ ]] && ((runs >= 5)) || { echo "usage: bench/manager_bench.sh [runs, 5 at least]" >&2; exit 2; }
+read -r -a counts <<<"${COUNTS:-100 1000}"
 package_bytes=16384
-veclient=$build/bin/veclient
+veclient=${VECLIENT:-$build/bin/veclient}
 signing_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
 source "$root/bench/measure.sh"
-require_programs manager_bench "$veclient" /usr/bin/time curl python3 xargs
+require_programs manager_bench "$veclient" ${EARLIER:-} /usr/bin/time curl python3 xargs uname
 [[ -r $signing_key ]] || { echo "manager_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
@@ -49,7 +58,7 @@ key=manager-bench
 store=$XDG_CONFIG_HOME/Vellora/Client.conf
 download_dir=$TMPDIR/Vellora/$(printf %s "$key" | md5sum | cut -d' ' -f1)
 installed=$work/installed   # where the copy updates put their packages
-fetched=$work/fetched       # where the standard tools' run puts them first
+fetched=$work/fetched       # where the references put them first
 
 # Product Pn is offered update Un: package pn.bin, copied to $installed/pn.bin.
 python3 - "${counts[-1]}" "$package_bytes" "$installed" >"$work/scenario.json" <<'EOF'
@@ -71,7 +80,7 @@ EOF
 start_update_server manager_bench
 control=$base/_control/requests
 
-# reset: puts back the state every timed run starts from.
+# reset: puts back the state every timed run starts from (untimed).
 cat >"$work/reset" <<EOF
 #!/bin/bash
 set -e
@@ -79,30 +88,70 @@ cp "$work/store-snapshot" "$store"
 rm -rf "$download_dir" "$installed" "$fetched"
 mkdir -p "$installed" "$fetched"
 EOF
-# fresh <exit code> <command...>: reset, then the command, which must end with
-# the code given.
-cat >"$work/fresh" <<EOF
+# expect <exit code> <command...>: the command, which must end with the code given.
+cat >"$work/expect" <<'EOF'
 #!/bin/bash
-set -e
-"$work/reset"
-expected=\$1
+expected=$1
 shift
 status=0
-"\$@" || status=\$?
-[[ \$status == "\$expected" ]] || { echo "manager_bench: \$* ended with \$status, not \$expected" >&2; exit 1; }
+"$@" || status=$?
+[[ $status == "$expected" ]] || { echo "manager_bench: $* ended with $status, not $expected" >&2; exit 1; }
 EOF
-# The standard tools' manager run: the requests, the packages, the copies.
-cat >"$work/reference" <<EOF
+# plain-reference <requests' curl config> <packages' curl config>: the
+# requests, the packages and one cp, nothing synced.
+cat >"$work/plain-reference" <<EOF
 #!/bin/bash
 set -euo pipefail
 curl -sf --no-progress-meter --parallel --parallel-max 6 -K "\$1"
 curl -sf --no-progress-meter -K "\$2"
 cp -t "$installed" "$fetched"/*
 EOF
-chmod +x "$work/reset" "$work/fresh" "$work/reference"
+# One package after another over one kept-alive connection: fetch, write,
+# fsync, copy, fsync. Arguments: the server's address, the count.
+cat >"$work/packages-one-by-one.py" <<EOF
+import http.client, os, shutil, sys, urllib.parse
+address = urllib.parse.urlsplit(sys.argv[1])
+connection = http.client.HTTPConnection(address.hostname, address.port)
+for n in range(1, int(sys.argv[2]) + 1):
+    connection.request("GET", "/packages/p%d.bin" % n)
+    reply = connection.getresponse()
+    body = reply.read()
+    if reply.status != 200:
+        sys.exit("package %d: %d" % (n, reply.status))
+    package = "$fetched/p%d.bin" % n
+    with open(package, "wb") as file:
+        file.write(body)
+        file.flush()
+        os.fsync(file.fileno())
+    target = "$installed/p%d.bin" % n
+    shutil.copyfile(package, target)
+    copy = os.open(target, os.O_RDONLY)
+    os.fsync(copy)
+    os.close(copy)
+EOF
+# strict-reference <requests' curl config> <count>: the strict per-package
+# manager reference.
+cat >"$work/strict-reference" <<EOF
+#!/bin/bash
+set -euo pipefail
+"$root/bench/check_reference.sh" "\$1" "\$2"
+python3 "$work/packages-one-by-one.py" "$base" "\$2"
+EOF
+chmod +x "$work/reset" "$work/expect" "$work/plain-reference" "$work/strict-reference"
+before_each_run=$work/reset
 
 check=("$veclient" -k "$key" -check -s -to 600 -url "$base/api")
 manager=("$veclient" -k "$key" -manager -s -to 600 -url "$base/api" -pk "$public_key")
+EARLIER=${EARLIER:-}
+earlier_check=("$EARLIER" "${check[@]:1}")
+earlier_manager=("$EARLIER" "${manager[@]:1}")
+# compare_with_earlier: with EARLIER set, its row and ratio after a measure_interleaved.
+compare_with_earlier() {
+  [[ -n $EARLIER ]] || return 0
+  row "the earlier veclient" "$earlier_time" "$earlier_peak"
+  echo "  ratio veclient / the earlier one: $(round_ratio 0 3); the earlier one / reference: $(round_ratio 3 2)"
+  echo "  rounds (s): the earlier veclient $(round_times 3)"
+}
 declare -A median
 registered=0
 for count in "${counts[@]}"; do
@@ -127,7 +176,8 @@ for count in "${counts[@]}"; do
   done >"$packages"
 
   # One manager run, untimed: say what it did if it does not install everything.
-  "$work/fresh" 0 "$work/reference" "$requests" "$packages"
+  "$work/reset"
+  "$work/strict-reference" "$requests" "$count"
   cp -r "$installed" "$work/expected"
   "$work/reset"
   manager_status=0
@@ -142,31 +192,54 @@ for count in "${counts[@]}"; do
       "its figures below cover only what it did"
   fi
 
-  echo "$count registered products, median of $runs runs"
-  read -r ours_time ours_peak < <(measure "$work/fresh" 1 "${check[@]}")
-  read -r tool_time tool_peak < <(measure "$work/fresh" 0 \
-    curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
-  read -r floor_time floor_peak < <(measure bash -c 'for ((n = 0; n < $1; n++)); do uname -m; done' - "$count")
+  echo "$count registered products, median of $runs interleaved rounds"
+  ours=("$work/expect" 1 "${check[@]}")
+  plain=("$work/expect" 0 curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
+  like=("$work/expect" 0 "$root/bench/check_reference.sh" "$requests" "$count")
+  earlier=("$work/expect" 1 "${earlier_check[@]}")
+  {
+    read -r ours_time ours_peak
+    read -r plain_time plain_peak
+    read -r like_time like_peak
+    [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
+  } < <(measure_interleaved ours plain like ${EARLIER:+earlier})
   row "veclient -check -s" "$ours_time" "$ours_peak"
-  row "curl, the same $count requests" "$tool_time" "$tool_peak"
-  row "uname -m, $count times in a row" "$floor_time" "$floor_peak"
-  echo "  ratio veclient / curl: $(ratio "$ours_time" "$tool_time")   (target: 2 at most)"
-  median[check-$count]=$ours_time median[check-tools-$count]=$tool_time
+  row "curl, the same $count requests" "$plain_time" "$plain_peak"
+  row "the same + $count uname -m starts" "$like_time" "$like_peak"
+  echo "  ratio veclient / like-for-like: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); like-for-like $(round_times 2)"
+  compare_with_earlier
+  measured_load
+  median[check-$count]=$ours_time median[check-like-$count]=$like_time
 
-  read -r ours_time ours_peak < <(measure "$work/fresh" "$manager_status" "${manager[@]}")
-  read -r tool_time tool_peak < <(measure "$work/fresh" 0 "$work/reference" "$requests" "$packages")
+  ours=("$work/expect" "$manager_status" "${manager[@]}")
+  plain=("$work/expect" 0 "$work/plain-reference" "$requests" "$packages")
+  strict=("$work/expect" 0 "$work/strict-reference" "$requests" "$count")
+  earlier=("$work/expect" "$manager_status" "${earlier_manager[@]}")
+  {
+    read -r ours_time ours_peak
+    read -r plain_time plain_peak
+    read -r strict_time strict_peak
+    [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
+  } < <(measure_interleaved ours plain strict ${EARLIER:+earlier})
   row "veclient -manager -s" "$ours_time" "$ours_peak"
-  row "curl + cp, $count requests and packages" "$tool_time" "$tool_peak"
-  echo "  ratio veclient / standard tools: $(ratio "$ours_time" "$tool_time")   (target: 2 at most)"
-  median[manager-$count]=$ours_time median[manager-tools-$count]=$tool_time
+  row "curl + cp, $count requests, packages" "$plain_time" "$plain_peak"
+  row "strict per-package reference" "$strict_time" "$strict_peak"
+  echo "  ratio veclient / strict reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl + cp: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); strict reference $(round_times 2)"
+  compare_with_earlier
+  measured_load
+  median[manager-$count]=$ours_time median[manager-like-$count]=$strict_time
   echo
 done
 
-echo "Growth from ${counts[0]} to ${counts[-1]} products (linear: $((counts[-1] / counts[0])))"
-for run in check manager; do
-  printf '  %-22s veclient %6s   standard tools %6s\n' "-$run -s" \
-    "$(ratio "${median[$run-${counts[-1]}]}" "${median[$run-${counts[0]}]}")" \
-    "$(ratio "${median[$run-tools-${counts[-1]}]}" "${median[$run-tools-${counts[0]}]}")"
-done
-echo "(the loopback server signs every reply with a 4096-bit key, for both sides alike;"
-echo " veclient syncs each downloaded package and each installed file to disk, cp does not)"
+if ((${#counts[@]} > 1)); then
+  echo "Growth from ${counts[0]} to ${counts[-1]} products (linear: $((counts[-1] / counts[0])))"
+  for run in check manager; do
+    printf '  %-22s veclient %6s   like-for-like reference %6s\n' "-$run -s" \
+      "$(ratio "${median[$run-${counts[-1]}]}" "${median[$run-${counts[0]}]}")" \
+      "$(ratio "${median[$run-like-${counts[-1]}]}" "${median[$run-like-${counts[0]}]}")"
+  done
+fi
+echo "(the loopback server signs every reply with a 4096-bit key, for all alike;"
+echo " veclient and the strict reference sync each package and each installed file to disk, cp does not)"

@@ -1,11 +1,17 @@
 # Timing helpers for the benchmark scripts; source it after setting
-#   runs   how many timed runs per command
+#   runs   how many timed runs per command (interleaved: 5 at least)
 #   work   a scratch directory (use_work_directory below makes one)
+# and, when each timed run must start from the same state, before_each_run:
+# a command that puts it back, run untimed before each run.
+# With BENCH_CPUS set (a taskset list such as 2,3) every timed command runs on
+# those cores only, so that a command and its reference share the same ones.
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
 # peak RSS in KiB, or fails when the command fails.
 timed_run() {
-  /usr/bin/time -v -o "$work/time" "$@" >/dev/null || return
+  local pinned=()
+  [[ -z ${BENCH_CPUS:-} ]] || pinned=(taskset -c "$BENCH_CPUS")
+  "${pinned[@]}" /usr/bin/time -v -o "$work/time" "$@" >/dev/null || return
   awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]}
               /Maximum resident set size/ {kib = $2}
               END {print s, kib}' "$work/time"
@@ -31,24 +37,57 @@ measure() {
 }
 
 # measure_interleaved <array name>...: measure for each command held in the
-# named arrays, but in rounds of one run of each, so that a change in the
-# machine's load meets all of them alike. Prints one "median peak" line per
-# command, in the order given.
+# named arrays, but in rounds of one run of each (A B A B ...), so that a
+# change in the machine's load meets all of them alike. Prints one
+# "median peak" line per command, in the order given. Keeps each round's times
+# for round_ratio and the load before and after for measured_load.
 measure_interleaved() {
   local -n measured_command
   local results=() round index
+  ((runs >= 5)) || { echo "measure_interleaved: $runs rounds; 5 at least give a median worth reading" >&2; return 1; }
   for measured_command in "$@"; do
+    before_run
     "${measured_command[@]}" >/dev/null
   done
+  load_average >"$work/load-before"
   for ((round = 0; round < runs; round++)); do
     index=0
     for measured_command in "$@"; do
+      before_run
       results[index++]+=$(timed_run "${measured_command[@]}")$'\n'
     done
   done
+  load_average >"$work/load-after"
   for ((index = 0; index < $#; index++)); do
+    printf %s "${results[index]}" >"$work/rounds-$index"
     median_and_peak <<<"${results[index]}"
   done
+}
+
+# before_run: runs $before_each_run, when set, untimed before each run of
+# measure_interleaved: a reset of the state every run starts from.
+before_run() { [[ -z ${before_each_run:-} ]] || "$before_each_run"; }
+
+# round_ratio <a> <b>: after measure_interleaved, the median over its rounds
+# of command a's time over command b's (0 for the first command given), which
+# a load that changes between rounds sways less than a ratio of two medians.
+round_ratio() {
+  paste -d' ' "$work/rounds-$1" "$work/rounds-$2" |
+    awk '$3 > 0 {print $1 / $3}' | sort -g |
+    awk '{r[++n] = $1} END {if (!n) print "n/a"; else printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2}'
+}
+
+# round_times <index>: after measure_interleaved, the times of each round of
+# one command (0 for the first given), in the order they were taken.
+round_times() { cut -d' ' -f1 "$work/rounds-$1" | paste -sd' '; }
+
+# load_average: the machine's load over the last 1, 5 and 15 minutes.
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# measured_load: the load before and after the last measure_interleaved, and
+# the cores the commands were pinned to.
+measured_load() {
+  echo "  load $(cat "$work/load-before") before, $(cat "$work/load-after") after, on $(nproc --all) cores${BENCH_CPUS:+; pinned to cores $BENCH_CPUS}"
 }
 
 # row <label> <median> <peak>

@@ -44,10 +44,8 @@ int main(int argc, char* argv[])
         return kFailure;
     }
     // Silent runs need no display: nothing of GTK is set up.
-    if (options.silent) {
-        runScriptSilently(*script);
-        return 0;
-    }
+    if (options.silent)
+        return runScriptSilently(*script) ? 0 : kFailure;
 
     gtk_init(&argc, &argv);
     const bool accepted = options.eulaAccepted || askForLicence();

@@ -4,6 +4,7 @@
 
 #include "checkedconnect.h"
 #include "config.h"
+#include "httpstrust.h"
 #include "logging.h"
 #include "nultext.h"
 #include "trustedfile.h"
@@ -68,16 +69,19 @@ QStringList catalogueFiles(QString name)
 }  // namespace
 
 // The system's certificates stay trusted; the compiled-in root joins them.
+// Gathered before the first https request, not at the start of every run.
 void Application::trustCompiledInRoot()
 {
-    QFile file(QString::fromLatin1(kRootCertificate));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
-    certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
-    configuration.setCaCertificates(certificates);
-    QSslConfiguration::setDefaultConfiguration(configuration);
+    setHttpsTrust([] {
+        QFile file(QString::fromLatin1(kRootCertificate));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+        certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
+        configuration.setCaCertificates(certificates);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    });
 }
 
 // The first catalogue file of name that can be trusted, loaded.

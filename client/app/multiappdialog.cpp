@@ -93,6 +93,7 @@ void MultiAppDialog::serviceDone()
     const bool productIcon = config->mainIcon().isEmpty() && !config->product().getIconUrl().isEmpty();
     setWindowIconFrom(productIcon ? config->product().getLocalIcon() : config->mainIcon());
     {
+        const Vellora::LocalFile::KeptDownloadPath keptPath;
         Vellora::Settings settings;
         updateView(nullptr, settings);
     }
@@ -111,6 +112,8 @@ void MultiAppDialog::serviceDoneManager()
     setWindowIconFrom(config->mainIcon());
     ui->pshCheck->hide();
     {
+        // Every product row asks where its icon is.
+        const Vellora::LocalFile::KeptDownloadPath keptPath;
         Vellora::Settings settings;
         const QList<Config*> configurations = config->configurations();
         for (Config* configuration : configurations)
@@ -149,6 +152,7 @@ void MultiAppDialog::showAnswer()
 void MultiAppDialog::initView()
 {
     updateCount = 0;
+    productIcons.clear();
     ui->treeUpdate->clear();
     ui->textBrowser->setHtml(QString());
     ignoredItem = new QTreeWidgetItem;
@@ -189,7 +193,7 @@ void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& sett
     auto* product = new QTreeWidgetItem;
     product->setText(0, productName);
     product->setData(0, Qt::FontRole, groupFont());
-    product->setIcon(0, QIcon(QPixmap(configuration->product().getLocalIcon())));
+    product->setIcon(0, productIcon(configuration->product().getLocalIcon()));
     product->setFlags(Qt::ItemIsEnabled);
     for (const Vellora::Update& update : rows.offered) {
         QTreeWidgetItem* row = updateRow(UpdateTree::offeredRowText(update), update);
@@ -204,6 +208,14 @@ void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& sett
         product->child(0)->setSelected(true);
 }
 
+QIcon MultiAppDialog::productIcon(const QString& iconFile)
+{
+    auto icon = productIcons.constFind(iconFile);
+    if (icon == productIcons.cend())
+        icon = productIcons.insert(iconFile, QIcon(QPixmap(iconFile)));
+    return *icon;
+}
+
 void MultiAppDialog::updateCounter()
 {
     ui->labelTitle->setText(UpdateTree::counterText(updateCount));
@@ -216,6 +228,10 @@ void MultiAppDialog::updateCounter()
 
 void MultiAppDialog::checkSelection()
 {
+    // The loop changes every row it works on, and hides "Install" meanwhile:
+    // the button is set once the loop stops, not by a walk over the tree per change.
+    if (loopRunning)
+        return;
     QTreeWidgetItemIterator choosable(ui->treeUpdate,
                                       QTreeWidgetItemIterator::Checked | QTreeWidgetItemIterator::Enabled);
     ui->pshUpdate->setEnabled(*choosable != nullptr);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "commander.h"
+#include "localfile.h"
 #include "recordbatch.h"
 #include "runcodes.h"
 #include "update.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QNetworkReply>
 #include <QProcess>
@@ -74,6 +77,8 @@ private:
     void initView();
     void updateView(Vellora::Config* config, Vellora::Settings& settings);
     void updateCounter();
+    // Loaded once per rebuild of the tree, whatever number of rows show it.
+    QIcon productIcon(const QString& iconFile);
     void setWindowIconFrom(const QString& iconFile);
     void showAnswer();
     void rebuildLater();
@@ -85,6 +90,8 @@ private:
     void stopLoop();
     void install();
     void failedToStart();
+    // The update's result, and for a new version that succeeded the version reached.
+    void recordResult(int aExitCode, bool succeeded);
     void takeOutOfChoice(QTreeWidgetItem* row, const char* colour);
     void appendOutput(const QString& text, const QColor& colour);
 
@@ -104,8 +111,10 @@ private:
     bool installing = false;
     bool loopRunning = false;                         // from a pass's start until the loop stops or ends
     std::optional<Vellora::RecordBatch> loopRecords;  // open while the loop runs
-    bool startingCommand = false;                     // inside the runner's run
-    bool passFailed = false;                          // the current update failed, perhaps before run returned
-    QSet<QString> installedCodes;                     // installed by this window: never offered again
-    qint64 barTotal = 100;                            // the bar's maximum in bytes, before scaling to int
+    std::optional<Vellora::LocalFile::KeptDownloadPath> keptDownloadPath;  // for the update being worked on
+    bool startingCommand = false;                                          // inside the runner's run
+    bool passFailed = false;             // the current update failed, perhaps before run returned
+    QSet<QString> installedCodes;        // installed by this window: never offered again
+    qint64 barTotal = 100;               // the bar's maximum in bytes, before scaling to int
+    QHash<QString, QIcon> productIcons;  // by file, for the tree being built
 };

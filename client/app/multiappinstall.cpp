@@ -62,10 +62,14 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     loopRunning = true;
     if (!loopRecords)
         loopRecords.emplace();
+    // Worked out anew for each update, once.
+    keptDownloadPath.reset();
+    keptDownloadPath.emplace();
     Vellora::Logging() << row->text(0);
     installingItem = row;
     row->setSelected(true);
     currentUpdate = row->data(0, Qt::UserRole).value<Vellora::Update>();
+    currentUpdate.keepResolvedLink();  // for its download, install and record
     currentConfig = row->data(0, Qt::UserRole + 1).value<Config*>();
     ui->labelProgress->setText(tr("Downloading update %1 ...").arg(currentUpdate.getTitle()));
     downloader->doDownload(QUrl(currentUpdate.getDownloadLink(), QUrl::TolerantMode), currentUpdate);
@@ -74,6 +78,7 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
 void MultiAppDialog::endLoop()
 {
     loopRecords.reset();  // in the store before the loop says it is done
+    keptDownloadPath.reset();
     QCoreApplication::processEvents();
     ui->toolCancel->hide();
     ui->progressBar->hide();
@@ -86,6 +91,7 @@ void MultiAppDialog::endLoop()
     }
     QCoreApplication::processEvents();
     loopRunning = false;
+    checkSelection();
     if (isSilent())
         QCoreApplication::exit(resultCode);
 }
@@ -96,6 +102,8 @@ void MultiAppDialog::stopLoop()
         return;
     loopRunning = false;
     loopRecords.reset();
+    keptDownloadPath.reset();
+    checkSelection();
     if (isSilent())
         QCoreApplication::exit(resultCode);
 }
@@ -177,7 +185,7 @@ void MultiAppDialog::failedToStart()
 void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
 {
     const QString title = currentUpdate.getTitle();
-    const char* colour = "red";
+    bool succeeded = false;
     if (aExitStatus != QProcess::NormalExit) {
         Vellora::Logging() << title << "crashed!";
     } else if (aExitCode != Vellora::RunnerExit::kSuccess) {
@@ -188,16 +196,11 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
     } else {
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << " updated successfully!";
-        // The product of the update's own row, whichever product the run names.
-        if (currentUpdate.getTypeEnum() == Vellora::Update::kNewVersion)
-            Vellora::Settings().setNewVersion(currentConfig, currentConfig->product(),
-                                              currentUpdate.getTargetVersion());
         installedCodes.insert(currentUpdate.getCode());
-        colour = "green";
+        succeeded = true;
     }
-    Vellora::Settings().setUpdate(currentUpdate,
-                                  Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()), aExitCode);
-    takeOutOfChoice(installingItem, colour);
+    recordResult(aExitCode, succeeded);
+    takeOutOfChoice(installingItem, succeeded ? "green" : "red");
     installing = false;
     adjustSize();
 
@@ -212,6 +215,16 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
     passFailed = true;
     if (!startingCommand)
         stopLoop();
+}
+
+void MultiAppDialog::recordResult(int aExitCode, bool succeeded)
+{
+    Vellora::Settings settings;  // the store opened once for both records
+    // The product of the update's own row, whichever product the run names.
+    if (succeeded && currentUpdate.getTypeEnum() == Vellora::Update::kNewVersion)
+        settings.setNewVersion(currentConfig, currentConfig->product(), currentUpdate.getTargetVersion());
+    settings.setUpdate(currentUpdate, Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()),
+                       aExitCode);
 }
 
 void MultiAppDialog::takeOutOfChoice(QTreeWidgetItem* row, const char* colour)

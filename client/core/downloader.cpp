@@ -2,6 +2,7 @@
 
 #include "checkedconnect.h"
 #include "downloadsize.h"
+#include "httpstrust.h"
 #include "localfile.h"
 #include "logging.h"
 #include "logredaction.h"
@@ -139,6 +140,7 @@ bool Downloader::reuseCachedFile(const Update& update)
 
 QNetworkReply* Downloader::get(const QUrl& url)
 {
+    prepareTrustFor(url);
     QNetworkRequest request(url);
     request.setTransferTimeout(stallTimeoutMs());
     return manager.get(request);

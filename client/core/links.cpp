@@ -18,7 +18,15 @@ QString fullyEncoded(const QString& userInput)
 // Resolved first, so that inserted values are encoded with the rest.
 QString Update::getDownloadLink() const
 {
+    if (m_keptLink)
+        return *m_keptLink;
     return fullyEncoded(Commander::resolveGeneral(m_downloadLink));
+}
+
+void Update::keepResolvedLink()
+{
+    m_keptLink.reset();
+    m_keptLink = getDownloadLink();
 }
 
 // Encoded first: inserted values go in as they are.

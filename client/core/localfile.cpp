@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <optional>
+
 namespace Vellora {
 
 namespace {
@@ -18,11 +20,34 @@ PrivateFolder downloadFolder()
     return accountFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
 }
 
+int keepers = 0;
+std::optional<QString> keptPath;
+
+QString resolvedDownloadPath()
+{
+    return QDir::toNativeSeparators(downloadFolder().path);
+}
+
 }  // namespace
+
+LocalFile::KeptDownloadPath::KeptDownloadPath()
+{
+    ++keepers;
+}
+
+LocalFile::KeptDownloadPath::~KeptDownloadPath()
+{
+    if (--keepers == 0)
+        keptPath.reset();
+}
 
 QString LocalFile::getDownloadPath()
 {
-    return QDir::toNativeSeparators(downloadFolder().path);
+    if (keepers == 0)
+        return resolvedDownloadPath();
+    if (!keptPath)
+        keptPath = resolvedDownloadPath();
+    return *keptPath;
 }
 
 bool LocalFile::isDownloadPathPrivate(QString* reason)

@@ -7,11 +7,26 @@ namespace Vellora {
 // Where the client keeps what it fetches for one account:
 // <download path>/Vellora/<hashed API key>/, or another folder of ours in
 // place of Vellora when that shared folder is not ours alone (see
-// accountFolderIn in privatedirectory.h). Worked out afresh on every call.
+// accountFolderIn in privatedirectory.h). Worked out afresh on every call,
+// unless a KeptDownloadPath lives.
 class LocalFile
 {
 public:
     LocalFile() = delete;
+
+    // While one lives (in the GUI thread), the download directory is worked
+    // out by the first call that asks and taken from there by later calls:
+    // for one update, whose download, install and record each ask several
+    // times, and each time would read the store and resolve the path anew.
+    // The privacy check before a package is written still looks each time.
+    class KeptDownloadPath
+    {
+    public:
+        KeptDownloadPath();
+        ~KeptDownloadPath();
+        KeptDownloadPath(const KeptDownloadPath&) = delete;
+        KeptDownloadPath& operator=(const KeptDownloadPath&) = delete;
+    };
 
     // The account's download directory, made (0700) when missing.
     // I/O: reads the settings store and makes the download directory.

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 // The key resource lives in a static library; registering it by hand keeps the
 // linker from dropping it. Qt's macro must stand outside any namespace.
@@ -60,12 +59,13 @@ using DigestUpdate = int (*)(EVP_MD_CTX*, const void*, size_t);
 // kReadBlockSize bytes. False when a read or an update fails.
 bool feedFile(QFile& file, EVP_MD_CTX* context, DigestUpdate update)
 {
-    std::vector<char> buffer(kReadBlockSize);
+    // Left uninitialised: zeroing it cost more than hashing a small package.
+    const std::unique_ptr<char[]> buffer(new char[kReadBlockSize]);
     for (;;) {
-        const qint64 count = file.read(buffer.data(), kReadBlockSize);
+        const qint64 count = file.read(buffer.get(), kReadBlockSize);
         if (count == 0)
             return true;
-        if (count < 0 || update(context, buffer.data(), static_cast<size_t>(count)) != 1)
+        if (count < 0 || update(context, buffer.get(), static_cast<size_t>(count)) != 1)
             return false;
     }
 }

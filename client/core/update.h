@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 namespace Vellora {
 
 // One update package offered by the server, with its install command.
@@ -30,11 +32,19 @@ public:
     QString getDescription() const { return m_description; }
 
     // Read back through the placeholder resolver only.
-    void setDownloadLink(const QString& link) { m_downloadLink = link; }
+    void setDownloadLink(const QString& link)
+    {
+        m_downloadLink = link;
+        m_keptLink.reset();
+    }
     // The package URL with its placeholders resolved, then fully encoded.
     // I/O: with placeholders, reads the settings store and files, makes the
     // download directory and starts uname.
     QString getDownloadLink() const;
+    // Resolves the link now, for this copy and the copies made from it, which
+    // take it from there: for one update whose download, install and record
+    // each ask for it.
+    void keepResolvedLink();
 
     void setCommand(const QString& command) { m_command = command; }
     QString getCommand() const { return m_command; }
@@ -75,6 +85,7 @@ private:
     QString m_title;
     QString m_description;
     QString m_downloadLink;
+    std::optional<QString> m_keptLink;  // from keepResolvedLink
     QString m_command;
     QString m_commandLine;
     QString m_code;

@@ -4,6 +4,7 @@
 #include "clientinfo.h"
 #include "downloader.h"
 #include "endpoint.h"
+#include "httpstrust.h"
 #include "limittimer.h"
 #include "logging.h"
 #include "logredaction.h"
@@ -155,19 +156,22 @@ void Service::sendRequest(Config* config, const SystemValues& system)
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     url.setQuery(requestQuery(currentRequestValues(config, system)));
 
+    prepareTrustFor(url);
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
     request.setRawHeader("User-Agent", userAgent().toLatin1());
     QNetworkReply* reply = manager->get(request);
     // Judged as its headers and its body arrive, not once it has ended.
-    checkConnected(connect(reply, SIGNAL(metaDataChanged()), this, SLOT(replyGrew())), "Service metaDataChanged");
-    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(replyGrew())), "Service readyRead");
+    // The reply is handed over rather than asked for with sender(), whose
+    // cost grows with the number of replies under way.
+    const auto grew = [this, reply] { replyGrew(reply); };
+    connect(reply, &QNetworkReply::metaDataChanged, this, grew);
+    connect(reply, &QNetworkReply::readyRead, this, grew);
     replies.insert(reply, config);
 }
 
-void Service::replyGrew()
+void Service::replyGrew(QNetworkReply* reply)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
     if (!replies.contains(reply) || !isOversized(reply))
         return;
     replies.remove(reply);  // its abort then finds nobody to tell

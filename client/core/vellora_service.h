@@ -57,10 +57,10 @@ public slots:
 
 private slots:
     void iconDownloadsEnded();
-    // Drops a reply that outgrows the bounds of a reply as an untrusted one.
-    void replyGrew();
 
 private:
+    // Drops a reply that outgrows the bounds of a reply as an untrusted one.
+    void replyGrew(QNetworkReply* reply);
     // Reads a vouched-for reply into its configuration; false when the run ends.
     bool acceptReply(QNetworkReply* reply, Config* config);
     void sendGathered(int index, const Vellora::SystemValues& system);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +21,40 @@ constexpr size_t kMaxBytesPerRead = 1 << 20;
 // for about as much as one read takes keeps a busy block from stalling.
 constexpr int kPipeBytes = 1 << 20;
 
+// The command in a private file that only this process and the shell see.
+// The shell reads it from there rather than from its command line, where
+// Linux caps one argument at 128 KiB and a large script would not start.
+int commandFile(const std::string& command)
+{
+    const int file = memfd_create("setupgauge-block", MFD_CLOEXEC);
+    if (file < 0)
+        return -1;
+    size_t written = 0;
+    while (written < command.size()) {
+        const ssize_t count = pwrite(file, command.data() + written, command.size() - written, off_t(written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            close(file);
+            return -1;
+        }
+        written += size_t(count);
+    }
+    return file;
+}
+
 pid_t spawnShell(const std::string& command, posix_spawn_file_actions_t* actions)
 {
-    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    const int file = commandFile(command);
+    if (file < 0)
+        return -1;
+    posix_spawn_file_actions_adddup2(actions, file, STDIN_FILENO);
+    const char* arguments[] = {"sh", "-s", nullptr};
     pid_t shell = -1;
     const int error = posix_spawn(&shell, "/bin/sh", actions, nullptr, const_cast<char* const*>(arguments), environ);
+    close(file);
+    if (error != 0)
+        errno = error;
     return error == 0 ? shell : -1;
 }
 

@@ -22,8 +22,9 @@ enum class BlockOutput
     Inherit,  // to the installer's own standard output
 };
 
-// One block running as `/bin/sh -c <command>`. The destructor closes the pipe
-// and waits for the shell to end; the shell's exit status is never used.
+// One block running in `/bin/sh`, which reads the command from a private file
+// on its standard input. The destructor closes the pipe and waits for the
+// shell to end; the shell's exit status is never used.
 class BlockProcess
 {
 public:

@@ -13,12 +13,12 @@ void printOutputLines(const std::vector<std::string>& lines)
     fflush(stdout);
 }
 
-void runScriptSilently(const std::string& script)
+bool runScriptSilently(const std::string& script)
 {
     const std::unique_ptr<BlockProcess> block = BlockProcess::start(shellCommandFor(script), BlockOutput::Read);
     if (!block) {
         perror("Setupgauge: cannot start /bin/sh");
-        return;
+        return false;
     }
     std::vector<std::string> lines;
     bool ended = false;
@@ -27,4 +27,5 @@ void runScriptSilently(const std::string& script)
         printOutputLines(lines);
         lines.clear();
     }
+    return true;
 }

@@ -1,13 +1,17 @@
 // The built Setupgauge without a display: help, script errors and silent runs.
+#include "childtest.h"
 #include "countedlines.h"
 #include "testdeadline.h"
 #include "isolatedenvironment.h"
+#include "largescript.h"
 #include "programrun.h"
 
 #include "casename.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,31 @@ TEST_F(SetupgaugeRun, SilentRunEndsWithZeroWhateverTheScriptEndsWith)
     const ProgramResult result = run({"-s"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, "failing \n");
+}
+
+TEST_F(SetupgaugeRun, SilentRunTakesAScriptBeyondTheLimitOfOneArgument)
+{
+    const QByteArray script = largeScriptLines();
+    ASSERT_GT(script.size(), 128 * 1024);
+    writeFile("installer", script);
+    const ProgramResult result = run({"-s"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput, largeScriptOutput());
+    EXPECT_EQ(result.standardError, "");
+}
+
+TEST_F(SetupgaugeRun, SilentRunThatCannotStartTheShellEndsWithOne)
+{
+    RUN_CASE_WITH_PRIVATE_MOUNTS();
+    // In this child's own mount namespace /bin/sh becomes a file that cannot be run.
+    writeFile("not-a-program", "");
+    ASSERT_EQ(::mount(QFile::encodeName(path("not-a-program")).constData(), "/bin/sh", nullptr, MS_BIND, nullptr), 0);
+    writeFile("installer", "echo never\n");
+    const ProgramResult result = run({"-s"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(result.standardError.startsWith("Setupgauge: cannot start /bin/sh"))
+        << result.standardError.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "countedlines.h"
 #include "testdeadline.h"
 #include "isolatedenvironment.h"
+#include "largescript.h"
 #include "xvfbserver.h"
 
 #include <QDir>
@@ -335,6 +336,16 @@ TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)
     const Finished finished = finish();
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_TRUE(QFile::exists(path("finished")));
+}
+
+TEST_F(SetupgaugeOnDisplay, WindowRunsABlockBeyondTheLimitOfOneArgument)
+{
+    writeFile("installer", "#script_start\n" + largeScriptLines() + "#script_end\n");
+    start({"-eulaaccepted"});
+    pressOkWhenDone(waitForWindow("Installing..."));
+    const Finished finished = finish();
+    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(finished.standardOutput, largeScriptOutput());
 }
 
 }  // namespace

@@ -171,4 +171,26 @@ TEST(PrivateDirectory, RejectsWhatOthersCouldUse)
     }
 }
 
+TEST_F(DownloadPaths, AKeptDirectoryHoldsUntilTheLastKeeperGoes)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    Vellora::Settings().setDownloadPath(first.path());
+    {
+        const LocalFile::KeptDownloadPath outer;
+        EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(first.path()));
+        Vellora::Settings().setDownloadPath(second.path());
+        {
+            const LocalFile::KeptDownloadPath inner;
+            EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(first.path()));
+        }
+        EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(first.path()));
+    }
+    EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(second.path()));
+    {
+        const LocalFile::KeptDownloadPath next;
+        EXPECT_EQ(LocalFile::getDownloadPath(), accountDirectory(second.path()));
+    }
+}
+
 }  // namespace

@@ -452,6 +452,21 @@ TEST_F(LiveTokens, DownloadLinkIsResolvedThenEncoded)
     EXPECT_EQ(update.getDownloadLink(), QStringLiteral("https://h.example/p/c%20v.zip?l=fr_FR"));
 }
 
+TEST_F(LiveTokens, AKeptDownloadLinkHoldsForItsCopiesUntilTheLinkIsSetAgain)
+{
+    const QString link = QStringLiteral("https://h.example/[VE_PLACEHOLDER_TEST]/x.zip");
+    qputenv("VE_PLACEHOLDER_TEST", "first");
+    Vellora::Update update;
+    update.setDownloadLink(link);
+    update.keepResolvedLink();
+    const Vellora::Update copy = update;
+    qputenv("VE_PLACEHOLDER_TEST", "second");
+    EXPECT_EQ(copy.getDownloadLink(), QStringLiteral("https://h.example/first/x.zip"));
+    update.setDownloadLink(link);
+    EXPECT_EQ(update.getDownloadLink(), QStringLiteral("https://h.example/second/x.zip"));
+    qunsetenv("VE_PLACEHOLDER_TEST");
+}
+
 TEST_F(LiveTokens, MessageLinkIsEncodedThenResolved)
 {
     Vellora::Message message;
