@@ -2,6 +2,7 @@
 // asks and answers a -check run.
 #include "application.h"
 
+#include "boundedimage.h"
 #include "checkedconnect.h"
 #include "config.h"
 #include "runcodes.h"
@@ -78,7 +79,7 @@ void Application::afterCheck()
     }
     if (!config->isSystemTray()) {
         const QString icon = config->mainIcon().isEmpty() ? config->product().getLocalIcon() : config->mainIcon();
-        QApplication::setWindowIcon(QIcon(icon));
+        QApplication::setWindowIcon(QIcon(boundedPixmapFromFile(icon)));
         QMessageBox::information(nullptr, config->product().getName(), text, QMessageBox::Ok);
     }
     QCoreApplication::exit(result);

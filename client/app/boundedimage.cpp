@@ -1,6 +1,9 @@
 #include "boundedimage.h"
 
+#include "logging.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QSize>
 
@@ -10,6 +13,7 @@ namespace {
 
 constexpr int kMaxSide = 4096;
 constexpr qint64 kMaxDecodedBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 // Bits of one pixel as the reader will decode it; 32 when it cannot tell.
 int bitsPerPixel(QImage::Format format)
@@ -44,6 +48,21 @@ BoundedImage decodeBoundedImage(const QByteArray& data)
     if (!refusal.isEmpty())
         return {QImage(), refusal};
     return {reader.read(), QString()};
+}
+
+QPixmap boundedPixmapFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    const BoundedImage bounded =
+        data.size() > kMaxFileBytes
+            ? BoundedImage{QImage(), QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileBytes)}
+            : decodeBoundedImage(data);
+    if (!bounded.refusal.isEmpty())
+        Logging() << "Image left out:" << path << bounded.refusal;
+    return QPixmap::fromImage(bounded.image);
 }
 
 }  // namespace Vellora

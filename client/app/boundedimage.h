@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 namespace Vellora {
@@ -15,5 +16,10 @@ struct BoundedImage
 };
 
 BoundedImage decodeBoundedImage(const QByteArray& data);
+
+// An icon file, such as the product icon the update server names, read and
+// decoded within the same bounds; a refusal is logged. Null when refused or
+// unreadable, as for a missing file, so that the caller's fallback applies.
+QPixmap boundedPixmapFromFile(const QString& path);
 
 }  // namespace Vellora

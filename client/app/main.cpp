@@ -1,4 +1,5 @@
 #include "application.h"
+#include "boundedimage.h"
 #include "checksumutility.h"
 #include "commandline.h"
 #include "config.h"
@@ -115,7 +116,7 @@ int main(int argc, char* argv[])
     if (walk.helpRequested)
         return printHelp();
     if (!walk.windowIconFile.isNull())
-        QApplication::setWindowIcon(QIcon(walk.windowIconFile));
+        QApplication::setWindowIcon(QIcon(Vellora::boundedPixmapFromFile(walk.windowIconFile)));
 
     if (hasMissingParameters(*config))
         return application.returnANDlaunch(Vellora::RunCode::kWrongParameter);

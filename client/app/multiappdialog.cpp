@@ -1,5 +1,6 @@
 #include "multiappdialog.h"
 
+#include "boundedimage.h"
 #include "browserlink.h"
 #include "checkedconnect.h"
 #include "config.h"
@@ -125,7 +126,7 @@ void MultiAppDialog::serviceDoneManager()
 void MultiAppDialog::setWindowIconFrom(const QString& iconFile)
 {
     if (!iconFile.isEmpty())
-        setWindowIcon(QPixmap(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
+        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
     QApplication::setWindowIcon(windowIcon());
 }
 
@@ -212,7 +213,7 @@ QIcon MultiAppDialog::productIcon(const QString& iconFile)
 {
     auto icon = productIcons.constFind(iconFile);
     if (icon == productIcons.cend())
-        icon = productIcons.insert(iconFile, QIcon(QPixmap(iconFile)));
+        icon = productIcons.insert(iconFile, QIcon(Vellora::boundedPixmapFromFile(iconFile)));
     return *icon;
 }
 

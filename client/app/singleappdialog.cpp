@@ -1,5 +1,6 @@
 #include "singleappdialog.h"
 
+#include "boundedimage.h"
 #include "checkedconnect.h"
 #include "config.h"
 #include "downloader.h"
@@ -74,7 +75,7 @@ void SingleAppDialog::showWindowIcon()
     if (iconFile.isEmpty() && !config->product().getIconUrl().isEmpty())
         iconFile = config->product().getLocalIcon();
     if (!iconFile.isEmpty())
-        setWindowIcon(QPixmap(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
+        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
     QApplication::setWindowIcon(windowIcon());
 }
 

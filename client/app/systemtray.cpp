@@ -1,5 +1,6 @@
 #include "systemtray.h"
 
+#include "boundedimage.h"
 #include "checkedconnect.h"
 #include "config.h"
 #include "runcodes.h"
@@ -28,7 +29,7 @@ QPixmap trayPicture()
     QString file = config->mainIcon();
     if (file.isEmpty() && isSingleMode())
         file = config->product().getLocalIcon();
-    const QPixmap picture = file.isEmpty() ? QPixmap() : QPixmap(file);
+    const QPixmap picture = file.isEmpty() ? QPixmap() : boundedPixmapFromFile(file);
     return picture.isNull() ? QPixmap(QString::fromLatin1(kCompiledInPicture)) : picture;
 }
 

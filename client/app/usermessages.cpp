@@ -2,6 +2,7 @@
 
 #include "ui_usermessages.h"
 
+#include "boundedimage.h"
 #include "browserlink.h"
 #include "checkedconnect.h"
 #include "config.h"
@@ -101,7 +102,7 @@ void UserMessages::showWindowIcon()
     else if (!config->mainIcon().isEmpty())
         file = config->mainIcon();
     if (!file.isEmpty())
-        setWindowIcon(QPixmap(file).scaledToHeight(kIconHeight, Qt::SmoothTransformation));
+        setWindowIcon(Vellora::boundedPixmapFromFile(file).scaledToHeight(kIconHeight, Qt::SmoothTransformation));
 }
 
 void UserMessages::showMessage()

@@ -2,6 +2,7 @@
 
 #include "ui_usernotofication.h"
 
+#include "boundedimage.h"
 #include "browserlink.h"
 #include "checkedconnect.h"
 #include "config.h"
@@ -18,7 +19,7 @@ constexpr int kIconHeight = 64;
 
 QPixmap iconImage(const QString& fileName)
 {
-    return QPixmap(fileName).scaledToHeight(kIconHeight, Qt::SmoothTransformation);
+    return Vellora::boundedPixmapFromFile(fileName).scaledToHeight(kIconHeight, Qt::SmoothTransformation);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a hostile page or another local user can do to the three HTML views
 // (the update question's details, the update manager's release notes and the
 // message viewer): links, image bombs and planted cache folders.
+#include "imagebomb.h"
 #include "loopbackhttpserver.h"
 #include "testimages.h"
 #include "textbrowser.h"
@@ -29,7 +30,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -168,44 +168,6 @@ TEST(HtmlViewLinks, AStyleSheetOnThisMachineIsNotRead)
                          .arg(link));
         EXPECT_FALSE(shows(view.viewport(), kGreen)) << link.toStdString();
     }
-}
-
-// A grey PNG that declares width x height pixels (bits each), all black, and
-// takes a few hundred kilobytes: the rows are compressed as they are made.
-QByteArray blackPng(quint32 width, quint32 height, int bits)
-{
-    auto bigEndian = [](quint32 value) {
-        const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-        return QByteArray(bytes, 4);
-    };
-    auto chunk = [&](const char* type, const QByteArray& data) {
-        const QByteArray typed = QByteArray(type) + data;
-        const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
-        return bigEndian(quint32(data.size())) + typed + bigEndian(quint32(crc));
-    };
-    QByteArray header = bigEndian(width) + bigEndian(height);
-    header += char(bits);
-    header += QByteArray("\0\0\0\0", 4);  // grey, deflate, no filter method, not interlaced
-
-    QByteArray row(int(1 + (qint64(width) * bits + 7) / 8), '\0');  // filter byte, then the pixels
-    QByteArray compressed;
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    QByteArray out(1 << 16, '\0');
-    for (quint32 y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        stream.next_in = reinterpret_cast<Bytef*>(row.data());
-        stream.avail_in = last ? 0 : uInt(row.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            compressed.append(out.constData(), out.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + chunk("IHDR", header) + chunk("IDAT", compressed)
-           + chunk("IEND", QByteArray());
 }
 
 constexpr long kPeakKibibytes = 200 * 1024;
