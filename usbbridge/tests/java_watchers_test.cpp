@@ -22,16 +22,20 @@ bool eventually(JavaHarness& java, const std::string& command, const std::string
     return waitUntilDeadline([&] { return java.call(command) == expected; });
 }
 
-// Whether a client of the display (in these tests only the library's
-// screen-size thread) has asked for the root window's size changes.
-bool someoneWatchesTheScreenSize(const std::string& display)
+// Waits until a client of the display (in these tests only the library's
+// screen-size thread) has asked for the root window's size changes. One
+// connection of our own asks: a new connection per look would crowd the
+// server's client slots, which the library's own connection needs.
+bool someoneComesToWatchTheScreenSize(const std::string& display)
 {
     Display* connection = XOpenDisplay(display.c_str());
     if (!connection)
         return false;
-    XWindowAttributes root;
-    const bool watched = XGetWindowAttributes(connection, DefaultRootWindow(connection), &root)
-                         && (root.all_event_masks & StructureNotifyMask);
+    const bool watched = waitUntilDeadline([connection] {
+        XWindowAttributes root;
+        return XGetWindowAttributes(connection, DefaultRootWindow(connection), &root)
+               && (root.all_event_masks & StructureNotifyMask);
+    });
     XCloseDisplay(connection);
     return watched;
 }
@@ -108,7 +112,7 @@ TEST_F(JavaWatchers, ScreenSizeChangesCallJavaOncePerNewSize)
     ASSERT_EQ(java.call("subscribe"), "ok");
     // A size change before the thread has selected the root window's events
     // would pass unseen.
-    ASSERT_TRUE(waitUntilDeadline([&] { return someoneWatchesTheScreenSize(x.display()); }));
+    ASSERT_TRUE(someoneComesToWatchTheScreenSize(x.display()));
     ASSERT_TRUE(x.resize(800, 600));
     ASSERT_TRUE(java.waitForLog("New Width,Height 800,600"));
     EXPECT_EQ(java.call("displayEvents"), "1");
