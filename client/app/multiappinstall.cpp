@@ -62,8 +62,7 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     loopRunning = true;
     if (!loopRecords)
         loopRecords.emplace();
-    // Worked out anew for each update, once.
-    keptDownloadPath.reset();
+    // Worked out anew for each update, once (emplace drops the last one first).
     keptDownloadPath.emplace();
     Vellora::Logging() << row->text(0);
     installingItem = row;
