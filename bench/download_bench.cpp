@@ -5,10 +5,10 @@
 // The package lands, as in a run, in the download directory of the account
 // "download-bench" under $TMPDIR (the script points HOME, XDG_CONFIG_HOME and
 // TMPDIR at a scratch directory). A package fetched before is fetched again.
-#include "config.h"
-#include "downloader.h"
-#include "settings.h"
-#include "update.h"
+#include "parameters/config.h"
+#include "fetch/downloader.h"
+#include "store/settings.h"
+#include "reply/update.h"
 
 #include <QCoreApplication>
 #include <QUrl>

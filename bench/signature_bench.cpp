@@ -1,7 +1,7 @@
 // One signature check of a whole file, read as the update runner reads a
 // package. An empty key argument selects the compiled-in key (SHA-1), a PEM
 // file a SHA-512 signature. For sha1_bench.sh.
-#include "security.h"
+#include "fetch/security.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "application.h"
 
 #include "boundedimage.h"
-#include "checkedconnect.h"
-#include "config.h"
-#include "runcodes.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
+#include "run/runcodes.h"
 #include "systemtray.h"
-#include "vellora_service.h"
+#include "service/vellora_service.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "boundedimage.h"
 
-#include "logging.h"
+#include "run/logging.h"
 
 #include <QBuffer>
 #include <QFile>

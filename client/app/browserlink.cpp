@@ -1,7 +1,7 @@
 #include "browserlink.h"
 
-#include "logging.h"
-#include "logredaction.h"
+#include "run/logging.h"
+#include "run/logredaction.h"
 
 #include <QDesktopServices>
 #include <QStringList>

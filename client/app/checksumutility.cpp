@@ -1,7 +1,7 @@
 #include "checksumutility.h"
 
-#include "runcodes.h"
-#include "security.h"
+#include "run/runcodes.h"
+#include "fetch/security.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "commandline.h"
 
-#include "config.h"
-#include "endpoint.h"
+#include "parameters/config.h"
+#include "parameters/endpoint.h"
 
 #include <QHash>
 #include <QSet>

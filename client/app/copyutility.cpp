@@ -1,7 +1,7 @@
 #include "copyutility.h"
 
-#include "commander.h"
-#include "runcodes.h"
+#include "install/commander.h"
+#include "run/runcodes.h"
 
 #include <QCoreApplication>
 #include <QFile>

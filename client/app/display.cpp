@@ -1,6 +1,6 @@
 #include "display.h"
 
-#include "config.h"
+#include "parameters/config.h"
 
 #include <QGuiApplication>
 

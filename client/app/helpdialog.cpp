@@ -2,7 +2,7 @@
 
 #include "ui_helpdialog.h"
 
-#include "checkedconnect.h"
+#include "run/checkedconnect.h"
 
 Helpdialog::Helpdialog(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint), ui(new Ui_Helpdialog)
 {

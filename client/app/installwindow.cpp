@@ -1,9 +1,9 @@
 #include "installwindow.h"
 
-#include "checkedconnect.h"
-#include "commander.h"
-#include "downloader.h"
-#include "downloadsize.h"
+#include "run/checkedconnect.h"
+#include "install/commander.h"
+#include "fetch/downloader.h"
+#include "reply/downloadsize.h"
 
 #include <QProgressBar>
 

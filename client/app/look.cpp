@@ -2,13 +2,13 @@
 // screen; and the compiled-in root certificate it trusts.
 #include "application.h"
 
-#include "checkedconnect.h"
-#include "config.h"
-#include "httpstrust.h"
-#include "logging.h"
-#include "nultext.h"
-#include "trustedfile.h"
-#include "vellora_service.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
+#include "service/httpstrust.h"
+#include "run/logging.h"
+#include "run/nultext.h"
+#include "run/trustedfile.h"
+#include "service/vellora_service.h"
 
 #include <QApplication>
 #include <QFile>

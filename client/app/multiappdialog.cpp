@@ -2,14 +2,14 @@
 
 #include "boundedimage.h"
 #include "browserlink.h"
-#include "checkedconnect.h"
-#include "config.h"
-#include "downloader.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
+#include "fetch/downloader.h"
 #include "installwindow.h"
-#include "runcodes.h"
-#include "settings.h"
+#include "run/runcodes.h"
+#include "store/settings.h"
 #include "updatetree.h"
-#include "vellora_service.h"
+#include "service/vellora_service.h"
 
 #include "ui_multiappdialog.h"
 

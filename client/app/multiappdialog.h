@@ -1,10 +1,10 @@
 #pragma once
 
-#include "commander.h"
-#include "localfile.h"
-#include "recordbatch.h"
-#include "runcodes.h"
-#include "update.h"
+#include "install/commander.h"
+#include "fetch/localfile.h"
+#include "store/recordbatch.h"
+#include "run/runcodes.h"
+#include "reply/update.h"
 
 #include <QDialog>
 #include <QHash>

@@ -2,15 +2,15 @@
 // in tree order, each downloaded, installed by its command and recorded.
 #include "multiappdialog.h"
 
-#include "config.h"
-#include "downloader.h"
-#include "installoutcome.h"
+#include "parameters/config.h"
+#include "fetch/downloader.h"
+#include "install/installoutcome.h"
 #include "installwindow.h"
-#include "localfile.h"
-#include "logging.h"
-#include "runcodes.h"
-#include "runnerexit.h"
-#include "settings.h"
+#include "fetch/localfile.h"
+#include "run/logging.h"
+#include "run/runcodes.h"
+#include "install/runnerexit.h"
+#include "store/settings.h"
 
 #include "ui_multiappdialog.h"
 

@@ -1,6 +1,6 @@
 #include "parameterchecks.h"
 
-#include "config.h"
+#include "parameters/config.h"
 
 bool hasMissingParameters(const Vellora::Config& config)
 {

@@ -3,9 +3,9 @@
 // the installed client while the copy runs.
 #include "application.h"
 #include "commandline.h"
-#include "logging.h"
-#include "privatedirectory.h"
-#include "security.h"
+#include "run/logging.h"
+#include "fetch/privatedirectory.h"
+#include "fetch/security.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // command, the enforced message run and the last log line.
 #include "application.h"
 
-#include "clientinfo.h"
-#include "config.h"
+#include "parameters/clientinfo.h"
+#include "parameters/config.h"
 #include "display.h"
-#include "logging.h"
-#include "privatedirectory.h"
-#include "runcodes.h"
-#include "settings.h"
+#include "run/logging.h"
+#include "fetch/privatedirectory.h"
+#include "run/runcodes.h"
+#include "store/settings.h"
 #include "signalend.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commander.h"
-#include "runcodes.h"
-#include "update.h"
+#include "install/commander.h"
+#include "run/runcodes.h"
+#include "reply/update.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,9 +1,9 @@
 // The single-instance guard of the application object.
 #include "application.h"
-#include "checkedconnect.h"
+#include "run/checkedconnect.h"
 #include "instanceguard.h"
-#include "logging.h"
-#include "runcodes.h"
+#include "run/logging.h"
+#include "run/runcodes.h"
 #include "segmentholder.h"
 
 #include <QCoreApplication>

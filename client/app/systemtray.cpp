@@ -1,9 +1,9 @@
 #include "systemtray.h"
 
 #include "boundedimage.h"
-#include "checkedconnect.h"
-#include "config.h"
-#include "runcodes.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
+#include "run/runcodes.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "textbrowser.h"
 
 #include "boundedimage.h"
-#include "checkedconnect.h"
-#include "filereplace.h"
-#include "localfile.h"
-#include "logging.h"
-#include "nultext.h"
-#include "trustedfile.h"
+#include "run/checkedconnect.h"
+#include "install/filereplace.h"
+#include "fetch/localfile.h"
+#include "run/logging.h"
+#include "run/nultext.h"
+#include "run/trustedfile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloader.h"
+#include "fetch/downloader.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "updatetree.h"
 
-#include "version.h"
+#include "reply/version.h"
 
 #include <QCoreApplication>
 

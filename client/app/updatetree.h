@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update.h"
+#include "reply/update.h"
 
 #include <QList>
 #include <QSet>

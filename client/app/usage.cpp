@@ -1,7 +1,7 @@
 #include "usage.h"
 
-#include "clientinfo.h"
-#include "runcodes.h"
+#include "parameters/clientinfo.h"
+#include "run/runcodes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,12 +4,12 @@
 
 #include "boundedimage.h"
 #include "browserlink.h"
-#include "checkedconnect.h"
-#include "config.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
 #include "messagelist.h"
-#include "runcodes.h"
-#include "settings.h"
-#include "vellora_service.h"
+#include "run/runcodes.h"
+#include "store/settings.h"
+#include "service/vellora_service.h"
 
 #include <QLayout>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message.h"
+#include "reply/message.h"
 
 #include <QDialog>
 #include <QList>

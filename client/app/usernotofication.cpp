@@ -4,9 +4,9 @@
 
 #include "boundedimage.h"
 #include "browserlink.h"
-#include "checkedconnect.h"
-#include "config.h"
-#include "settings.h"
+#include "run/checkedconnect.h"
+#include "parameters/config.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update.h"
+#include "reply/update.h"
 
 #include <QDialog>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "application.h"
-#include "config.h"
-#include "runcodes.h"
-#include "vellora_service.h"
+#include "parameters/config.h"
+#include "run/runcodes.h"
+#include "service/vellora_service.h"
 
 #include <QApplication>
 #include <QMessageBox>

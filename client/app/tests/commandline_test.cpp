@@ -1,5 +1,5 @@
 #include "commandline.h"
-#include "config.h"
+#include "parameters/config.h"
 #include "configfields.h"
 #include "parameterchecks.h"
 

@@ -8,10 +8,10 @@
 
 #include "casename.h"
 #include "childtest.h"
-#include "config.h"
-#include "localfile.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
 #include "multiappdialog.h"
-#include "settings.h"
+#include "store/settings.h"
 #include "testdeadline.h"
 #include "usermessages.h"
 #include "usernotofication.h"

@@ -1,13 +1,13 @@
 // The update manager on the offscreen platform, driven as a user drives it,
 // against the real update server and real install commands.
 #include "casename.h"
-#include "config.h"
-#include "downloader.h"
-#include "localfile.h"
+#include "parameters/config.h"
+#include "fetch/downloader.h"
+#include "fetch/localfile.h"
 #include "multiappdialog.h"
-#include "settings.h"
+#include "store/settings.h"
 #include "updateserver.h"
-#include "vellora_service.h"
+#include "service/vellora_service.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The single-update window with its update question, shown on the offscreen
 // platform, driven by a user who answers and closes, against the real update
 // server and a real install command.
-#include "config.h"
+#include "parameters/config.h"
 #include "singleappdialog.h"
 #include "updateserver.h"
 #include "usernotofication.h"
-#include "vellora_service.h"
+#include "service/vellora_service.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "application.h"
 #include "childtest.h"
-#include "config.h"
+#include "parameters/config.h"
 #include "instanceguard.h"
 
 #include <QDir>

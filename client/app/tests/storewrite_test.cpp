@@ -3,12 +3,12 @@
 // that exist to write it end with 1 when they could not, the others with
 // their own code; a failed write leaves an ERROR line.
 #include "childtest.h"
-#include "config.h"
-#include "iniwriter.h"
+#include "parameters/config.h"
+#include "store/iniwriter.h"
 #include "isolatedenvironment.h"
 #include "programrun.h"
-#include "recordbatch.h"
-#include "settings.h"
+#include "store/recordbatch.h"
+#include "store/settings.h"
 #include "testdeadline.h"
 
 #include <QDir>

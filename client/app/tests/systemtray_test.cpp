@@ -3,8 +3,8 @@
 #include "systemtray.h"
 #include "testdeadline.h"
 
-#include "config.h"
-#include "localfile.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
 #include "testimages.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 #include "textbrowser.h"
 
 #include "casename.h"
-#include "config.h"
-#include "localfile.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
 
 #include <QColor>
 #include <QDir>

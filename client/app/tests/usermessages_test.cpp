@@ -6,9 +6,9 @@
 #include "testimages.h"
 #include "usermessages.h"
 
-#include "config.h"
-#include "localfile.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
+#include "store/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>

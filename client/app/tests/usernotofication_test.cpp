@@ -4,8 +4,8 @@
 #include "usernotofication.h"
 
 #include "casename.h"
-#include "config.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "store/settings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // compressed bytes almost never leaves an intact zlib stream, so most
 // mutations change the INI text inside and compress it again as the writer
 // does; the rest mutate the compressed bytes themselves.
-#include "binarysettings.h"
+#include "parameters/binarysettings.h"
 
 #include <QBuffer>
 #include <QtEndian>

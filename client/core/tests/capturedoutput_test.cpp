@@ -1,5 +1,5 @@
 // The spawn-and-read runner against real programs.
-#include "capturedoutput.h"
+#include "service/capturedoutput.h"
 
 #include <QFile>
 #include <QTemporaryDir>

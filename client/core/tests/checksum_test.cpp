@@ -1,5 +1,5 @@
 // File and data checksums, against the coreutils tools as the reference.
-#include "security.h"
+#include "fetch/security.h"
 #include "testdeadline.h"
 
 #include "programrun.h"

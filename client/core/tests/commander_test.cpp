@@ -1,5 +1,5 @@
 // The update runner with real packages and real child processes.
-#include "commander.h"
+#include "install/commander.h"
 #include "testdeadline.h"
 #include "runnerfixture.h"
 

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "parameters/config.h"
 
 #include <QCryptographicHash>
 #include <QLocale>

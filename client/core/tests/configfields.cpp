@@ -1,6 +1,6 @@
 #include "configfields.h"
 
-#include "config.h"
+#include "parameters/config.h"
 
 ConfigFields changedFields(const Vellora::Config& config, const QString& builtInHost)
 {

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the cookie file reader; what it keeps must come
 // back unchanged through the writer and the reader.
-#include "cookiejar.h"
+#include "service/cookiejar.h"
 
 #include <cstddef>
 #include <cstdint>

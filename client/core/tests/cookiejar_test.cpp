@@ -5,10 +5,10 @@
 #include "childtest.h"
 #include "updateserver.h"
 
-#include "config.h"
-#include "cookiejar.h"
-#include "localfile.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "service/cookiejar.h"
+#include "fetch/localfile.h"
+#include "store/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 // A crashed install command: the single-update window ends with 105 whatever
 // the runner reports; the update manager goes by the reported code alone, so
 // a crash reported with 0 lets its loop go on to the next row.
-#include "installoutcome.h"
+#include "install/installoutcome.h"
 
 #include <gtest/gtest.h>
 

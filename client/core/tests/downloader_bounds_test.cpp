@@ -5,8 +5,8 @@
 #include "casename.h"
 #include "downloadtestbed.h"
 
-#include "localfile.h"
-#include "settings.h"
+#include "fetch/localfile.h"
+#include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "testdeadline.h"
 #include "testnetwork.h"
 
-#include "localfile.h"
+#include "fetch/localfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

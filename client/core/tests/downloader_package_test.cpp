@@ -5,7 +5,7 @@
 #include "downloadtestbed.h"
 #include "testdeadline.h"
 
-#include "settings.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "downloadsize.h"
+#include "reply/downloadsize.h"
 
 #include <climits>
 

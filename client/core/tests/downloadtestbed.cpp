@@ -1,7 +1,7 @@
 #include "downloadtestbed.h"
 
-#include "config.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "store/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "downloader.h"
+#include "fetch/downloader.h"
 #include "testdeadline.h"
-#include "update.h"
+#include "reply/update.h"
 #include "updateserver.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The runner's file copy, also the client's -copy utility.
-#include "commander.h"
-#include "config.h"
+#include "install/commander.h"
+#include "parameters/config.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // What an install command's end means for the run, as tables.
-#include "installoutcome.h"
+#include "install/installoutcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How the runner builds what it starts, and how it reads "id -u".
-#include "invocation.h"
-#include "wincommander.h"
+#include "install/invocation.h"
+#include "install/wincommander.h"
 
 #include "casename.h"
 

@@ -1,4 +1,4 @@
-#include "limittimer.h"
+#include "service/limittimer.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "config.h"
-#include "localfile.h"
-#include "privatedirectory.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
+#include "fetch/privatedirectory.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "config.h"
-#include "logging.h"
+#include "parameters/config.h"
+#include "run/logging.h"
 
 #include <QDir>
 #include <QFile>

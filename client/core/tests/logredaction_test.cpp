@@ -1,4 +1,4 @@
-#include "logredaction.h"
+#include "run/logredaction.h"
 
 #include <gtest/gtest.h>
 

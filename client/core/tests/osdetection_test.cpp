@@ -1,9 +1,9 @@
 // The system description, fed from release files and a stand-in uname.
-#include "osdetection.h"
+#include "service/osdetection.h"
 
 #include "casename.h"
 #include "programrun.h"
-#include "systemvaluesqueue.h"
+#include "service/systemvaluesqueue.h"
 #include "testdeadline.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "binarysettings.h"
+#include "parameters/binarysettings.h"
 #include "buildconfig.h"
 #include "casename.h"
-#include "config.h"
+#include "parameters/config.h"
 #include "configfields.h"
 
 #include <QBuffer>

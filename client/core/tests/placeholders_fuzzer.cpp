@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the placeholder resolver and the command-line splitter.
-#include "placeholders.h"
+#include "install/placeholders.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,13 @@
 // The placeholder language: tables over fixed values, then the live values
 // the runner and the link getters insert.
-#include "commander.h"
-#include "config.h"
-#include "localfile.h"
-#include "message.h"
-#include "osdetection.h"
-#include "placeholders.h"
-#include "settings.h"
-#include "update.h"
+#include "install/commander.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
+#include "reply/message.h"
+#include "service/osdetection.h"
+#include "install/placeholders.h"
+#include "store/settings.h"
+#include "reply/update.h"
 
 #include "casename.h"
 

@@ -1,5 +1,5 @@
 // The update request's query as the server receives it, as a table.
-#include "requestquery.h"
+#include "service/requestquery.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "config.h"
-#include "localfile.h"
-#include "security.h"
-#include "settings.h"
-#include "update.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
+#include "fetch/security.h"
+#include "store/settings.h"
+#include "reply/update.h"
 
 #include <QDir>
 #include <QFile>

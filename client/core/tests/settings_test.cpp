@@ -1,6 +1,6 @@
-#include "config.h"
-#include "recordbatch.h"
-#include "settings.h"
+#include "parameters/config.h"
+#include "store/recordbatch.h"
+#include "store/settings.h"
 #include "testdeadline.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Signature checks, with signatures made by the openssl tool from the build's
 // own key pair.
-#include "security.h"
+#include "fetch/security.h"
 #include "testdeadline.h"
 
 #include "casename.h"

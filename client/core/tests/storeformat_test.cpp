@@ -1,7 +1,7 @@
 // The store's own INI writer against the settings library: the same text for
 // the same values, and each reads what the other wrote.
-#include "iniwriter.h"
-#include "settings.h"
+#include "store/iniwriter.h"
+#include "store/settings.h"
 
 #include <QDir>
 #include <QFile>

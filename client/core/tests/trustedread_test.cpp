@@ -1,4 +1,4 @@
-#include "trustedfile.h"
+#include "run/trustedfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Which update a single-mode run offers, as a table.
-#include "updatechoice.h"
+#include "reply/updatechoice.h"
 
 #include <QStringList>
 

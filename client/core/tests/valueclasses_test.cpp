@@ -1,5 +1,5 @@
-#include "message.h"
-#include "update.h"
+#include "reply/message.h"
+#include "reply/update.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "version.h"
+#include "reply/version.h"
 
 #include <QList>
 #include <QStringList>

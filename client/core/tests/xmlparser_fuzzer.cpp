@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the reply reader.
-#include "config.h"
-#include "xmlparser.h"
+#include "parameters/config.h"
+#include "reply/xmlparser.h"
 
 #include <cstddef>
 #include <cstdint>

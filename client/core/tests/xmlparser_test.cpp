@@ -1,5 +1,5 @@
-#include "config.h"
-#include "xmlparser.h"
+#include "parameters/config.h"
+#include "reply/xmlparser.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 //   commander_probe install <recorder script>
 //   commander_probe copy <recorder script> <destination>
 //   commander_probe -copy <source> <destination>   (the client's -copy utility)
-#include "commander.h"
-#include "config.h"
-#include "localfile.h"
-#include "security.h"
+#include "install/commander.h"
+#include "parameters/config.h"
+#include "fetch/localfile.h"
+#include "fetch/security.h"
 
 #include <QCoreApplication>
 #include <QFile>

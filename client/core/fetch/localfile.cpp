@@ -1,0 +1,95 @@
+#include "fetch/localfile.h"
+
+#include "parameters/config.h"
+#include "fetch/privatedirectory.h"
+#include "reply/product.h"
+#include "store/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <optional>
+
+namespace Vellora {
+
+namespace {
+
+PrivateFolder downloadFolder()
+{
+    return accountFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
+}
+
+int keepers = 0;
+std::optional<QString> keptPath;
+
+QString resolvedDownloadPath()
+{
+    return QDir::toNativeSeparators(downloadFolder().path);
+}
+
+}  // namespace
+
+LocalFile::KeptDownloadPath::KeptDownloadPath()
+{
+    ++keepers;
+}
+
+LocalFile::KeptDownloadPath::~KeptDownloadPath()
+{
+    if (--keepers == 0)
+        keptPath.reset();
+}
+
+QString LocalFile::getDownloadPath()
+{
+    if (keepers == 0)
+        return resolvedDownloadPath();
+    if (!keptPath)
+        keptPath = resolvedDownloadPath();
+    return *keptPath;
+}
+
+bool LocalFile::isDownloadPathPrivate(QString* reason)
+{
+    const PrivateFolder folder = downloadFolder();
+    if (reason)
+        *reason = folder.failure;
+    return folder.failure.isEmpty();
+}
+
+QString LocalFile::getPrivateCachePath()
+{
+    const PrivateFolder folder = downloadFolder();
+    if (!folder.failure.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(folder.path + QDir::separator() + QStringLiteral("cache"));
+}
+
+QString LocalFile::getDownloadLocation(const QString& url)
+{
+    return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + fileNameOf(url));
+}
+
+QString LocalFile::getCachePath()
+{
+    return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + QStringLiteral("cache"));
+}
+
+QString LocalFile::fileNameOf(const QString& url)
+{
+    // Encoded first, so that the downloader, the runner and the icon, which
+    // see a link in different forms, all name one file.
+    const QString encoded = QUrl(url, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+    const QString name = QFileInfo(encoded).fileName().section(QLatin1Char('?'), 0, 0);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name;
+}
+
+QString Product::getLocalIcon() const
+{
+    return LocalFile::getDownloadLocation(m_iconUrl);
+}
+
+}  // namespace Vellora

@@ -1,0 +1,114 @@
+#include "fetch/privatedirectory.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vellora {
+namespace {
+
+bool refuse(QString* reason, const QString& why)
+{
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString failureAt(const QString& path, const QString& why)
+{
+    return path + QStringLiteral(": ") + why;
+}
+
+// A private folder made for this process under base, once per name.
+QString freshFolder(const QString& prefix)
+{
+    static QHash<QString, QString> made;
+    QString& folder = made[prefix];
+    if (folder.isEmpty() || !isPrivateDirectory(folder)) {
+        QByteArray pattern = QFile::encodeName(prefix + QStringLiteral("-XXXXXX"));
+        folder = ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }
+    return folder;
+}
+
+// An entry that is there, but is not a directory of ours: another user's to
+// keep. One of ours that is open to others is not passed over: it stays
+// refused until its owner closes it.
+bool isSomeoneElses(const QString& path)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0
+           && (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid());
+}
+
+// Our folder called name in base, or why none can be had.
+PrivateFolder userFolderIn(const QString& base, const QString& name)
+{
+    const QString shared = base + QLatin1Char('/') + name;
+    for (const QString& candidate : {shared, shared + QLatin1Char('-') + QString::number(::geteuid())}) {
+        QString why;
+        if (makePrivateDirectoryChecked(candidate, &why))
+            return {candidate, QString()};
+        if (!isSomeoneElses(candidate))
+            return {candidate, failureAt(candidate, why)};
+    }
+    const QString fresh = freshFolder(shared + QLatin1Char('-') + QString::number(::geteuid()));
+    if (fresh.isEmpty())
+        return {shared, failureAt(shared, QStringLiteral("no folder of ours can be made beside it"))};
+    return {fresh, QString()};
+}
+
+}  // namespace
+
+void makePrivateDirectory(const QString& path)
+{
+    // An existing entry, whatever it is, is left for isPrivateDirectory to judge.
+    ::mkdir(QFile::encodeName(path).constData(), S_IRWXU);
+}
+
+bool isPrivateDirectory(const QString& path, QString* reason)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return refuse(reason, lastError());
+    if (!S_ISDIR(status.st_mode))
+        return refuse(reason, QStringLiteral("not a directory"));
+    if (status.st_uid != ::geteuid())
+        return refuse(reason, QStringLiteral("owned by another user"));
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return refuse(reason, QStringLiteral("writable by others"));
+    return true;
+}
+
+bool makePrivateDirectoryChecked(const QString& path, QString* reason)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return refuse(reason, QStringLiteral("cannot be made: ") + lastError());
+    return isPrivateDirectory(path, reason);
+}
+
+PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account)
+{
+    PrivateFolder folder = userFolderIn(base, name);
+    folder.path += QLatin1Char('/') + account;
+    QString why;
+    if (folder.failure.isEmpty() && !makePrivateDirectoryChecked(folder.path, &why))
+        folder.failure = failureAt(folder.path, why);
+    return folder;
+}
+
+}  // namespace Vellora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "install/placeholders.h"
+#include "reply/update.h"
+
+namespace Vellora::Placeholders {
+
+// Worked out afresh on every call: the store, the download directory (made
+// when missing), the system probes and the process environment.
+GeneralValues currentGeneralValues();
+
+// The update's values; its file is the local file of its resolved link.
+UpdateValues currentUpdateValues(const Update& update);
+
+}  // namespace Vellora::Placeholders
