@@ -14,7 +14,7 @@ runs=${2:-5}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j4 --target UsbBridge usbbridge_report_bench usbbridge_plain_reader >/dev/null
-host=build/usbbridge/tests/usbbridge_report_bench
+host=build/bench/usbbridge_report_bench
 
 # median <numbers...>
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
