@@ -20,7 +20,9 @@ constexpr char kLookingFor[] = USBLOG_DEVICE("%s() Looking For : %s");
 constexpr char kFoundAt[] = USBLOG_DEVICE("%s() Found : %s");
 constexpr char kFoundVendor[] = USBLOG_DEVICE("Found VID: %s");
 constexpr char kFoundIds[] = USBLOG_DEVICE("Found: %s");
-// Discovery and open have always differed by the blank before "Moving".
+// The same failure in two places: discovery's text has one blank before
+// "Moving", open_Device()'s has two. Both go out byte for byte as written
+// here, so leave the blanks as they are.
 constexpr char kDiscoveryDescriptorUnreadable[] = USBLOG_DEVICE(
     "Unable to retrieve device descriptor so we cannot validate a device match. Moving on to next device.");
 constexpr char kOpenDescriptorUnreadable[] = USBLOG_DEVICE(
