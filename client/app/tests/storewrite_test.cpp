@@ -120,7 +120,7 @@ const Writer kWriters[] = {
     {"installRecords",
      {},
      [] {
-         Vellora::RecordBatch batch;
+         const auto batch = Vellora::Settings::openRecordBatch();
          Vellora::Settings().setUpdate(installedUpdate(), QStringLiteral("/packages/u7.run"), 0);
      },
      [](QMap<QString, QVariant>& v) {

@@ -290,7 +290,7 @@ TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanw
     update.setCode(QStringLiteral("U1"));
     update.setType(1);
     {
-        Vellora::RecordBatch batch;
+        const auto batch = Settings::openRecordBatch();
         Settings().setUpdate(update, QStringLiteral("/dl/u1.run"), 0);
         Settings().setCachedFile(QStringLiteral("U2"), QStringLiteral("/dl/u2.run"));
         Settings().removeCachedFile(QStringLiteral("U3"));
@@ -319,7 +319,7 @@ TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanw
 // delay: the first one must still reach the store, not wait for a pause.
 TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHoldsWhileRecordsKeepComing)
 {
-    Vellora::RecordBatch batch;
+    const auto batch = Settings::openRecordBatch();
     Settings().setCachedFile(QStringLiteral("U1"), QStringLiteral("/dl/u1.run"));
     int next = 2;
     QTimer records;
