@@ -130,6 +130,8 @@ const Writer kWriters[] = {
      },
      0,
      0},
+    // Entries changed by key, as tools and tests do.
+    {"everyEntryCleared", {}, [] { Vellora::Settings().clear(); }, [](QMap<QString, QVariant>& v) { v.clear(); }, 0, 0},
     {"versionMapping",
      {},
      [] {
