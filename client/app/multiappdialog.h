@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTextEdit>
 
+#include <memory>
 #include <optional>
 
 class QEvent;
@@ -109,8 +110,8 @@ private:
     int resultCode = Vellora::RunCode::kCanceled;
     int updateCount = 0;
     bool installing = false;
-    bool loopRunning = false;                         // from a pass's start until the loop stops or ends
-    std::optional<Vellora::RecordBatch> loopRecords;  // open while the loop runs
+    bool loopRunning = false;                           // from a pass's start until the loop stops or ends
+    std::unique_ptr<Vellora::RecordBatch> loopRecords;  // open while the loop runs
     std::optional<Vellora::LocalFile::KeptDownloadPath> keptDownloadPath;  // for the update being worked on
     bool startingCommand = false;                                          // inside the runner's run
     bool passFailed = false;             // the current update failed, perhaps before run returned

@@ -61,7 +61,7 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     }
     loopRunning = true;
     if (!loopRecords)
-        loopRecords.emplace();
+        loopRecords = Vellora::Settings::openRecordBatch();
     // Worked out anew for each update, once (emplace drops the last one first).
     keptDownloadPath.emplace();
     Vellora::Logging() << row->text(0);

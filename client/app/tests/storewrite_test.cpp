@@ -120,7 +120,7 @@ const Writer kWriters[] = {
     {"installRecords",
      {},
      [] {
-         Vellora::RecordBatch batch;
+         const auto batch = Vellora::Settings::openRecordBatch();
          Vellora::Settings().setUpdate(installedUpdate(), QStringLiteral("/packages/u7.run"), 0);
      },
      [](QMap<QString, QVariant>& v) {
@@ -130,6 +130,8 @@ const Writer kWriters[] = {
      },
      0,
      0},
+    // Entries changed by key, as tools and tests do.
+    {"everyEntryCleared", {}, [] { Vellora::Settings().clear(); }, [](QMap<QString, QVariant>& v) { v.clear(); }, 0, 0},
     {"versionMapping",
      {},
      [] {

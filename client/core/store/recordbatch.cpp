@@ -1,33 +1,19 @@
 #include "store/recordbatch.h"
 
-#include "store/settings.h"
+#include "store/storesession.h"
 
 namespace Vellora {
 
-namespace {
-
-RecordBatch* openBatch = nullptr;
-
-}  // namespace
-
 RecordBatch::RecordBatch()
 {
-    Q_ASSERT(!openBatch);
-    openBatch = this;
     commitTimer.setSingleShot(true);
     commitTimer.setInterval(kCommitDelayMs);
-    QObject::connect(&commitTimer, &QTimer::timeout, [this] { commit(); });
+    QObject::connect(&commitTimer, &QTimer::timeout, this, &RecordBatch::commit);
 }
 
 RecordBatch::~RecordBatch()
 {
-    openBatch = nullptr;
     commit();
-}
-
-RecordBatch* RecordBatch::open()
-{
-    return openBatch;
 }
 
 void RecordBatch::hold(const QString& key, const QVariant& value)
@@ -50,12 +36,12 @@ void RecordBatch::commit()
     commitTimer.stop();
     if (pending.isEmpty())
         return;
-    Settings settings;  // one write of the store when it goes
+    StoreSession store;  // one write of the store when it goes
     for (auto entry = pending.cbegin(); entry != pending.cend(); ++entry) {
         if (entry->isValid())
-            settings.setValue(entry.key(), *entry);
+            store.setValue(entry.key(), *entry);
         else
-            settings.remove(entry.key());
+            store.remove(entry.key());
     }
     pending.clear();
 }

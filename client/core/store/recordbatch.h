@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -9,25 +10,20 @@
 
 namespace Vellora {
 
-// While open, holds the install records that Settings writes (setUpdate,
-// setCachedFile, removeCachedFile) in this process and writes them to the
-// store together. Every write of the store rewrites and syncs the whole file,
-// tens of milliseconds, which a loop over many installs cannot pay per record.
-// What is held reaches the store at most kCommitDelayMs after it was recorded,
-// or earlier through commit(), and at the latest when the batch goes.
-// One batch at a time, in the GUI thread.
-class RecordBatch
+// Install records held in this process to be written to the store together:
+// every write of the store rewrites and syncs the whole file, tens of
+// milliseconds, which a loop over many installs cannot pay per record.
+// Settings::openRecordBatch() opens the process's one batch, and while it
+// lives, Settings holds its install records here (setUpdate, setCachedFile,
+// removeCachedFile) and reads them back from here. What is held reaches the
+// store at most kCommitDelayMs after it was recorded, or earlier through
+// commit(), and at the latest when the batch goes. GUI thread only.
+class RecordBatch : public QObject
 {
 public:
     static constexpr int kCommitDelayMs = 1000;
 
-    RecordBatch();
-    ~RecordBatch();
-    RecordBatch(const RecordBatch&) = delete;
-    RecordBatch& operator=(const RecordBatch&) = delete;
-
-    // The batch that is open, or null.
-    static RecordBatch* open();
+    ~RecordBatch() override;
 
     // An invalid value removes the key.
     void hold(const QString& key, const QVariant& value);
@@ -36,6 +32,9 @@ public:
     void commit();
 
 private:
+    friend class Settings;  // opens it: a batch nobody records into is no use
+    RecordBatch();
+
     QHash<QString, QVariant> pending;
     QTimer commitTimer;
 };

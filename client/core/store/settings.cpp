@@ -1,10 +1,6 @@
 #include "store/settings.h"
 
-#include "parameters/clientinfo.h"
 #include "parameters/config.h"
-#include "run/logging.h"
-#include "store/recordbatch.h"
-#include "store/storeformat.h"
 
 #include <QDir>
 #include <QUuid>
@@ -18,22 +14,11 @@ const Config* orInstance(const Config* config)
     return config ? config : Config::Instance();
 }
 
-// The settings library forgets its parsed copy of a store of more than a few
-// hundred keys as soon as the last object on it goes, and the next object
-// parses the whole file again. One object held for the life of the process
-// keeps the copy; each new object still compares the file's size and time and
-// reads it again when another process has written it.
-void keepStoreParsed()
-{
-    static const QSettings kept(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(),
-                                ClientInfo::application());
-    Q_UNUSED(kept);
-}
-
 }  // namespace
 
+QPointer<RecordBatch> Settings::openBatch;
+
 Settings::Settings()
-    : QSettings(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(), ClientInfo::application())
 {
     const QString keyHashed = Config::Instance()->getKeyHashed();
     downloadPathKey = keyHashed + QStringLiteral("/DownloadPath");
@@ -43,45 +28,20 @@ Settings::Settings()
     messageGroup = keyHashed + QStringLiteral("/Message/");
     currentVersionGroup = keyHashed + QStringLiteral("/CurrentVersion/");
     registeredGroup = keyHashed + QStringLiteral("/Registered/");
-    keepStoreParsed();
 }
 
-Settings::~Settings()
+std::unique_ptr<RecordBatch> Settings::openRecordBatch()
 {
-    commit();
-}
-
-bool Settings::commit()
-{
-    if (!changed)
-        return true;
-    changed = false;
-    sync();
-    if (status() == QSettings::NoError)
-        return true;
-    const QString failure = StoreFormat::takeWriteFailure();
-    Logging() << "ERROR: The settings store" << fileName() << "was not written:"
-              << (failure.isEmpty() ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
-                                    : failure);
-    return false;
-}
-
-void Settings::setValue(const QString& key, const QVariant& value)
-{
-    changed = true;
-    QSettings::setValue(key, value);
-}
-
-void Settings::remove(const QString& key)
-{
-    changed = true;
-    QSettings::remove(key);
+    Q_ASSERT(!openBatch);
+    std::unique_ptr<RecordBatch> batch(new RecordBatch);
+    openBatch = batch.get();
+    return batch;
 }
 
 void Settings::record(const QString& key, const QVariant& value)
 {
-    if (RecordBatch* batch = RecordBatch::open())
-        batch->hold(key, value);
+    if (openBatch)
+        openBatch->hold(key, value);
     else if (value.isValid())
         setValue(key, value);
     else
@@ -90,8 +50,8 @@ void Settings::record(const QString& key, const QVariant& value)
 
 QVariant Settings::recorded(const QString& key) const
 {
-    if (const RecordBatch* batch = RecordBatch::open()) {
-        if (const std::optional<QVariant> held = batch->held(key))
+    if (openBatch) {
+        if (const std::optional<QVariant> held = openBatch->held(key))
             return *held;
     }
     return value(key);
@@ -137,9 +97,7 @@ bool Settings::unRegisterVersion()
 
 void Settings::getRegisteredVersion()
 {
-    beginGroup(registeredGroup);
-    const QStringList productCodes = childGroups();
-    endGroup();
+    const QStringList productCodes = childGroups(registeredGroup);
     for (const QString& productCode : productCodes) {
         const QString version = value(registeredGroup + productCode + QStringLiteral("/Version")).toString();
         if (version.isEmpty())
@@ -210,9 +168,7 @@ bool Settings::isVersionMapped(const QString& productCode, const QString& versio
 
 bool Settings::isVersionMapped(const QString& versionCode)
 {
-    beginGroup(currentVersionGroup);
-    const QStringList productCodes = childGroups();
-    endGroup();
+    const QStringList productCodes = childGroups(currentVersionGroup);
     for (const QString& productCode : productCodes) {
         const QString base = currentVersionGroup + productCode + QLatin1Char('/');
         if (value(base + QStringLiteral("Old/Code")).toString() != versionCode)

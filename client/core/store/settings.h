@@ -3,11 +3,14 @@
 #include "reply/message.h"
 #include "reply/product.h"
 #include "reply/productversion.h"
-#include "store/storelock.h"
 #include "reply/update.h"
+#include "store/recordbatch.h"
+#include "store/storesession.h"
 
-#include <QSettings>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 namespace Vellora {
 
@@ -16,23 +19,28 @@ class Config;
 // The client's per-user memory between runs. Everything but the installation
 // id lives under the hashed API key, so different accounts stay apart. Made on
 // the stack where state is read or written, and let go soon: changes reach
-// the store at commit() or when the object goes (install records while a
-// RecordBatch is open when it commits them), and other processes wait for it
-// meanwhile. A write of the store replaces it whole or not at all; a failed
-// one is logged as an ERROR line.
-class Settings : private StoreLock, public QSettings
+// the store at commit() or when the object goes (install records, while a
+// record batch is open, when the batch writes them), and other processes wait
+// for it meanwhile (StoreSession).
+class Settings : private StoreSession
 {
 public:
     Settings();
-    ~Settings() override;
 
-    // Writes the changes made so far; false, after the ERROR line, when the
-    // store could not be written and keeps what it held.
-    bool commit();
+    // Opens the process's record batch: until it goes, install records are
+    // held in it and written together. One at a time.
+    [[nodiscard]] static std::unique_ptr<RecordBatch> openRecordBatch();
 
-    // As the library's own, but noted as a change that commit() writes.
-    void setValue(const QString& key, const QVariant& value);
-    void remove(const QString& key);
+    using StoreSession::commit;
+
+    // The entries by key, for those that place or inspect them by hand.
+    using StoreSession::allKeys;
+    using StoreSession::clear;
+    using StoreSession::contains;
+    using StoreSession::fileName;
+    using StoreSession::remove;
+    using StoreSession::setValue;
+    using StoreSession::value;
 
     void setDownloadPath(const QString& dir);
     QString getDownloadPath() const;
@@ -81,6 +89,8 @@ private:
     void record(const QString& key, const QVariant& value);
     QVariant recorded(const QString& key) const;
 
+    static QPointer<RecordBatch> openBatch;  // the one openRecordBatch() made, while it lives
+
     QString downloadPathKey;
     QString clientPathKey;
     QString uuidKey;
@@ -91,7 +101,6 @@ private:
     QString mappedProductCode;
     QString mappedVersionCode;
     QString mappedVersion;
-    bool changed = false;
 };
 
 }  // namespace Vellora

@@ -12,10 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using Vellora::Config;
 using Vellora::Settings;
 
 namespace {
+
+// Every write of the store goes through Settings, which notes it for commit()
+// and logs a failed write: there is no settings library behind it to write
+// through instead.
+static_assert(!std::is_base_of_v<QSettings, Settings>);
+static_assert(!std::is_convertible_v<Settings*, QSettings*>);
+static_assert(!std::is_convertible_v<Settings*, Vellora::StoreSession*>);
 
 // Every test starts from an empty store and a process-wide Config with one key.
 class SettingsStore : public testing::Test
@@ -290,7 +299,7 @@ TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanw
     update.setCode(QStringLiteral("U1"));
     update.setType(1);
     {
-        Vellora::RecordBatch batch;
+        const auto batch = Settings::openRecordBatch();
         Settings().setUpdate(update, QStringLiteral("/dl/u1.run"), 0);
         Settings().setCachedFile(QStringLiteral("U2"), QStringLiteral("/dl/u2.run"));
         Settings().removeCachedFile(QStringLiteral("U3"));
@@ -319,7 +328,7 @@ TEST_F(SettingsStore, ABatchWritesItsInstallRecordsTogetherAndReadsThemBackMeanw
 // delay: the first one must still reach the store, not wait for a pause.
 TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHoldsWhileRecordsKeepComing)
 {
-    Vellora::RecordBatch batch;
+    const auto batch = Settings::openRecordBatch();
     Settings().setCachedFile(QStringLiteral("U1"), QStringLiteral("/dl/u1.run"));
     int next = 2;
     QTimer records;
@@ -330,6 +339,23 @@ TEST_F(SettingsStore, ABatchThatStaysOpenStillWritesWhatItHoldsWhileRecordsKeepC
     records.start(10);
     EXPECT_TRUE(QTest::qWaitFor([] { return storeText().contains("/dl/u1.run"); }, testDeadlineMs()));
     EXPECT_GT(next, 2) << "records kept coming";
+}
+
+TEST_F(SettingsStore, OnceTheBatchIsGoneRecordsAreWrittenAtOnceUntilTheNextIsOpened)
+{
+    {
+        const auto batch = Settings::openRecordBatch();
+        Settings().setCachedFile(QStringLiteral("U1"), QStringLiteral("/dl/u1.run"));
+    }
+    Settings().setCachedFile(QStringLiteral("U2"), QStringLiteral("/dl/u2.run"));
+    EXPECT_TRUE(storeText().contains("/dl/u2.run"));
+    {
+        const auto batch = Settings::openRecordBatch();
+        Settings().setCachedFile(QStringLiteral("U3"), QStringLiteral("/dl/u3.run"));
+        EXPECT_FALSE(storeText().contains("/dl/u3.run"));
+        EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U3")), QStringLiteral("/dl/u3.run"));
+    }
+    EXPECT_TRUE(storeText().contains("/dl/u3.run"));
 }
 
 TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
