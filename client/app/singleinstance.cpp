@@ -102,10 +102,10 @@ void SingleInstance::tick()
     const LockedByte byte(sharedMemory);
     if (!byte.get())
         return;
-    const InstanceGuard::Tick tick = InstanceGuard::tick(*byte.get(), visible, requestTicks);
-    if (tick.write)
-        *byte.get() = tick.write;
-    if (tick.quit)
+    const InstanceGuard::Tick outcome = InstanceGuard::tick(*byte.get(), visible, requestTicks);
+    if (outcome.write)
+        *byte.get() = outcome.write;
+    if (outcome.quit)
         QCoreApplication::exit(RunCode::kAnotherInstance);
 }
 
