@@ -1,13 +1,15 @@
-// The run driver: makes the update-server client, starts the run as its mode
-// asks and answers a -check run.
 #include "application.h"
 
 #include "boundedimage.h"
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
+#include "relaunch.h"
+#include "roottrust.h"
+#include "run/logging.h"
 #include "run/runcodes.h"
-#include "systemtray.h"
+#include "runend.h"
 #include "service/vellora_service.h"
+#include "signalend.h"
+#include "systemtray.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +30,11 @@ bool isSingleMode()
     return Config::Instance()->isSingleMode();
 }
 
+RunMode modeNamedBy(const QString& word)
+{
+    return runModeOf(word).value_or(RunMode::Manager);
+}
+
 }  // namespace
 
 Application::Application(QObject* parent) : QObject(parent), service(new Service)
@@ -41,21 +48,25 @@ Application::~Application()
     delete tray;
 }
 
+void Application::setMode(const QString& mode)
+{
+    this->mode = modeNamedBy(mode);
+}
+
 void Application::checkForUpdates()
 {
-    if (mode == QLatin1String("-check")) {
+    if (mode == RunMode::Check) {
         if (isSingleMode())
-            checkConnected(connect(service, SIGNAL(done()), this, SLOT(afterCheck())), "done to afterCheck");
+            connect(service, &Service::done, this, &Application::afterCheck);
         else
-            checkConnected(connect(service, SIGNAL(doneManager()), this, SLOT(afterCheck())),
-                           "doneManager to afterCheck");
+            connect(service, &Service::doneManager, this, &Application::afterCheck);
     } else {
-        showSplashScreen(service, mode);
-        const bool downloadOnly = mode == QLatin1String("-download");
-        const bool executeOnly = mode == QLatin1String("-execute");
-        if (isSingleMode() && (mode == QLatin1String("-update") || downloadOnly || executeOnly)) {
+        look.showSplashScreen(service, mode);
+        const bool downloadOnly = mode == RunMode::Download;
+        const bool executeOnly = mode == RunMode::Execute;
+        if (isSingleMode() && (mode == RunMode::Update || downloadOnly || executeOnly)) {
             singleDialog.init(service, downloadOnly, executeOnly);
-        } else if (isSingleMode() && mode == QLatin1String("-messages")) {
+        } else if (isSingleMode() && mode == RunMode::Messages) {
             messageDialog.init(service);
         } else {
             multiDialog.init(service);
@@ -90,18 +101,56 @@ void Application::waitInTray(int result, const QString& text)
 {
     tray = new SystemTray;
     // First: a dialog opened from the tray makes this run a shown one.
-    checkConnected(connect(tray, SIGNAL(launchClient()), this, SLOT(setVisible())), "tray client to visible");
-    checkConnected(connect(tray, SIGNAL(launchMessages()), this, SLOT(setVisible())), "tray messages to visible");
+    connect(tray, &SystemTray::launchClient, this, [this] { setVisible(); });
+    connect(tray, &SystemTray::launchMessages, this, [this] { setVisible(); });
     const bool messagesOnly = service->returnCode() == CheckResult::kMessages;
     if (isSingleMode() && messagesOnly)
-        checkConnected(connect(tray, SIGNAL(launchClient()), &messageDialog, SLOT(serviceDone())), "tray client");
+        connect(tray, &SystemTray::launchClient, &messageDialog, &UserMessages::serviceDone);
     else if (isSingleMode())
-        checkConnected(connect(tray, SIGNAL(launchClient()), &singleDialog, SLOT(serviceDone())), "tray client");
+        connect(tray, &SystemTray::launchClient, &singleDialog, &SingleAppDialog::serviceDone);
     else
-        checkConnected(connect(tray, SIGNAL(launchClient()), &multiDialog, SLOT(serviceDoneManager())), "tray client");
-    checkConnected(connect(tray, SIGNAL(launchMessages()), &messageDialog, SLOT(serviceDone())), "tray messages");
+        connect(tray, &SystemTray::launchClient, &multiDialog, &MultiAppDialog::serviceDoneManager);
+    connect(tray, &SystemTray::launchMessages, &messageDialog, &UserMessages::serviceDone);
     tray->actionsBasedOnReturn(result);
     tray->showMessage(text);
+}
+
+int Application::returnANDlaunch(int code)
+{
+    if (signalRunCode) {
+        code = *signalRunCode;
+        multiDialog.finishRunningInstall();
+        singleDialog.finishRunningInstall();
+    }
+    instance.leave();
+    return RunEnd(mode).finish(code);
+}
+
+void Application::endBySignal(int signalNumber)
+{
+    Logging() << "veclient ended by signal" << signalNumber;
+    signalRunCode = SignalEnd::runCode(signalNumber);
+    QCoreApplication::exit(*signalRunCode);
+}
+
+QString Application::errorCodeToString(int code) const
+{
+    return RunCode::describe(code);
+}
+
+bool Application::relaunchUpdateSave(const QString& key)
+{
+    return Relaunch(key).saveCopy();
+}
+
+bool Application::relaunch(const QString& key)
+{
+    return Relaunch(key).startCopy();
+}
+
+void Application::showSplashScreen(Service* service, const QString& mode)
+{
+    look.showSplashScreen(service, modeNamedBy(mode));
 }
 
 }  // namespace Vellora

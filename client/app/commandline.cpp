@@ -2,6 +2,7 @@
 
 #include "parameters/config.h"
 #include "parameters/endpoint.h"
+#include "runmode.h"
 
 #include <QHash>
 #include <QSet>
@@ -66,13 +67,6 @@ bool isHelpWord(const QString& element)
     return words.contains(element);
 }
 
-bool isModeWord(const QString& element)
-{
-    static const QSet<QString> words = {"-update", "-messages", "-register", "-unregister", "-manager",
-                                        "-check",  "-download", "-execute",  "-clean"};
-    return words.contains(element);
-}
-
 }  // namespace
 
 CommandLineWalk walkCommandLine(const QStringList& arguments, Config& config)
@@ -93,7 +87,7 @@ CommandLineWalk walkCommandLine(const QStringList& arguments, Config& config)
             flagWord.value()(config);
         } else if (element == QLatin1String("-re")) {
             walk.relaunchedCopy = true;
-        } else if (isModeWord(element)) {
+        } else if (Vellora::runModeOf(element)) {
             walk.modeWord = element;
         } else if (isHelpWord(element)) {
             walk.helpRequested = true;

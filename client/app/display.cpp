@@ -13,9 +13,9 @@ bool hasDisplay(const QProcessEnvironment& environment)
     return false;
 }
 
-bool showsWindow(const QString& mode, const Vellora::Config& config)
+bool showsWindow(Vellora::RunMode mode, const Vellora::Config& config)
 {
-    return mode == QLatin1String("-messages") || !config.isSilent();
+    return mode == Vellora::RunMode::Messages || !config.isSilent();
 }
 
 bool windowsCanBeSeen()

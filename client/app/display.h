@@ -1,7 +1,8 @@
 #pragma once
 
+#include "runmode.h"
+
 #include <QProcessEnvironment>
-#include <QString>
 
 namespace Vellora {
 class Config;
@@ -13,7 +14,7 @@ bool hasDisplay(const QProcessEnvironment& environment);
 
 // Whether the run shows a window: a message viewer always, any other mode
 // unless silent.
-bool showsWindow(const QString& mode, const Vellora::Config& config);
+bool showsWindow(Vellora::RunMode mode, const Vellora::Config& config);
 
 // Whether a person can see and answer a window: not on the offscreen platform.
 bool windowsCanBeSeen();

@@ -2,12 +2,12 @@
 
 #include "ui_helpdialog.h"
 
-#include "run/checkedconnect.h"
+#include <QPushButton>
 
 Helpdialog::Helpdialog(QWidget* parent) : QDialog(parent, Qt::WindowTitleHint), ui(new Ui_Helpdialog)
 {
     ui->setupUi(this);
-    Vellora::checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(accept())), "Helpdialog pushButton");
+    connect(ui->pushButton, &QAbstractButton::clicked, this, &QDialog::accept);
 }
 
 Helpdialog::~Helpdialog()

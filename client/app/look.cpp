@@ -1,10 +1,6 @@
-// How a run looks: the interface translation, the style sheet and the splash
-// screen; and the compiled-in root certificate it trusts.
-#include "application.h"
+#include "look.h"
 
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
-#include "service/httpstrust.h"
 #include "run/logging.h"
 #include "run/nultext.h"
 #include "run/trustedfile.h"
@@ -12,8 +8,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <algorithm>
 #include <optional>
@@ -22,8 +16,6 @@
 namespace Vellora {
 
 namespace {
-
-const char kRootCertificate[] = ":/cert/Root-R1.cer";
 
 // Far above any catalogue or style sheet.
 constexpr qint64 kMaxLookFileSize = 16 * 1024 * 1024;
@@ -68,24 +60,8 @@ QStringList catalogueFiles(QString name)
 
 }  // namespace
 
-// The system's certificates stay trusted; the compiled-in root joins them.
-// Gathered before the first https request, not at the start of every run.
-void Application::trustCompiledInRoot()
-{
-    setHttpsTrust([] {
-        QFile file(QString::fromLatin1(kRootCertificate));
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
-        certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
-        configuration.setCaCertificates(certificates);
-        QSslConfiguration::setDefaultConfiguration(configuration);
-    });
-}
-
 // The first catalogue file of name that can be trusted, loaded.
-bool Application::loadCatalogue(const QString& name)
+bool Look::loadCatalogue(const QString& name)
 {
     for (const QString& file : catalogueFiles(name)) {
         std::optional<QByteArray> contents = readLookFile(file);
@@ -97,7 +73,7 @@ bool Application::loadCatalogue(const QString& name)
     return false;
 }
 
-bool Application::installTranslations()
+bool Look::installTranslations()
 {
     const QString language = Config::Instance()->getLanguage();
     const QString name = QStringLiteral("veclient_") + language;
@@ -114,7 +90,7 @@ bool Application::installTranslations()
     return loadedFrom != nullptr;
 }
 
-bool Application::installStyleSheet()
+bool Look::installStyleSheet()
 {
     // A configured file that is missing, or skipped, leaves the default one.
     const QString configured = Config::Instance()->getStyleSheet();
@@ -131,19 +107,19 @@ bool Application::installStyleSheet()
     return false;
 }
 
-void Application::showSplashScreen(Service* service, const QString& mode)
+void Look::showSplashScreen(Service* service, RunMode mode)
 {
     const QString image = Config::Instance()->getSplashScreen();
     if (image.isEmpty())
         return;
     splashPixmap.load(image);
     splash.setPixmap(splashPixmap);
-    const char* text = mode == QLatin1String("-messages") ? "Checking for messages ..." : "Checking for updates ...";
+    const char* text = mode == RunMode::Messages ? "Checking for messages ..." : "Checking for updates ...";
     splash.showMessage(QCoreApplication::translate("QObject", text),
                        Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::black);
     splash.show();
-    checkConnected(connect(service, SIGNAL(done()), &splash, SLOT(close())), "done to splash");
-    checkConnected(connect(service, SIGNAL(doneManager()), &splash, SLOT(close())), "doneManager to splash");
+    QObject::connect(service, &Service::done, &splash, &QWidget::close);
+    QObject::connect(service, &Service::doneManager, &splash, &QWidget::close);
 }
 
 }  // namespace Vellora

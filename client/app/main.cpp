@@ -24,6 +24,8 @@
 
 namespace {
 
+using Vellora::RunMode;
+
 // Picks the parameter file to read: the named one, else "veclient.bin" when that
 // exists. Returns false when neither exists.
 bool findParameterFile(QString& fileName)
@@ -48,25 +50,30 @@ int generateParameterFile(const Vellora::Config& config, const QString& fileName
 
 // The run code of the modes that only act on the settings store; nothing for
 // every other mode.
-std::optional<int> serveSettingsMode(const QString& mode)
+std::optional<int> serveSettingsMode(RunMode mode)
 {
     Vellora::Settings settings;
     bool done = false;
-    if (mode == QLatin1String("-register"))
+    switch (mode) {
+    case RunMode::Register:
         done = settings.registerVersion();
-    else if (mode == QLatin1String("-unregister"))
+        break;
+    case RunMode::Unregister:
         done = settings.unRegisterVersion();
-    else if (mode == QLatin1String("-clean"))
+        break;
+    case RunMode::Clean:
         done = settings.clean();
-    else
+        break;
+    default:
         return std::nullopt;
+    }
     return done && settings.commit() ? Vellora::RunCode::kSuccess : Vellora::RunCode::kStoreUnchanged;
 }
 
 // The modes whose runs may move into a temporary copy of the client.
-bool relaunchesFrom(const QString& mode)
+bool relaunchesFrom(RunMode mode)
 {
-    return mode == QLatin1String("-manager") || mode == QLatin1String("-update") || mode == QLatin1String("-execute");
+    return mode == RunMode::Manager || mode == RunMode::Update || mode == RunMode::Execute;
 }
 
 }  // namespace
@@ -123,8 +130,8 @@ int main(int argc, char* argv[])
     if (generateConfig)
         return generateParameterFile(*config, parameterFile);
 
-    const QString mode = settleMode(walk.modeWord, *config);
-    application.setMode(mode);
+    application.setMode(settleMode(walk.modeWord, *config));
+    const RunMode mode = application.runMode();
     if (const std::optional<int> code = serveSettingsMode(mode))
         return *code;
     if (!walk.relaunchedCopy)
@@ -150,12 +157,11 @@ int main(int argc, char* argv[])
         application.killOther();
     }
 
-    application.setVisible(!(mode == QLatin1String("-check") && config->isSystemTray()));
+    application.setVisible(!(mode == RunMode::Check && config->isSystemTray()));
     application.installTranslations();
     application.installStyleSheet();
 
-    const bool readsRegistered =
-        mode == QLatin1String("-manager") || (mode == QLatin1String("-check") && !config->isSingleMode());
+    const bool readsRegistered = mode == RunMode::Manager || (mode == RunMode::Check && !config->isSingleMode());
     if (readsRegistered && !namesProductVersion(*config)) {
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {

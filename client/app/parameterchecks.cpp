@@ -21,9 +21,9 @@ bool namesProductVersion(const Vellora::Config& config)
     return !config.getVersion().isEmpty() || !config.getProductCode().isEmpty() || !config.getVersionCode().isEmpty();
 }
 
-bool lacksProductVersion(const QString& mode, const Vellora::Config& config)
+bool lacksProductVersion(Vellora::RunMode mode, const Vellora::Config& config)
 {
-    if (mode == QLatin1String("-manager") || mode == QLatin1String("-check"))
+    if (mode == Vellora::RunMode::Manager || mode == Vellora::RunMode::Check)
         return false;
     return !namesProductVersion(config);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runmode.h"
+
 #include <QString>
 
 namespace Vellora {
@@ -16,4 +18,4 @@ QString settleMode(const QString& modeWord, const Vellora::Config& config);
 bool namesProductVersion(const Vellora::Config& config);
 
 // Every mode but "-manager" and "-check" needs a version, a product code or a version code.
-bool lacksProductVersion(const QString& mode, const Vellora::Config& config);
+bool lacksProductVersion(Vellora::RunMode mode, const Vellora::Config& config);

@@ -1,7 +1,5 @@
-// The self-relaunch of the application object: the run moves into a copy of
-// the client in a per-key temporary directory, so that an update may replace
-// the installed client while the copy runs.
-#include "application.h"
+#include "relaunch.h"
+
 #include "commandline.h"
 #include "run/logging.h"
 #include "fetch/privatedirectory.h"
@@ -22,16 +20,6 @@ namespace {
 // A copy that keeps differing from the running client (a file system that
 // changes what it is given) is not made again for ever.
 constexpr int kCopyAttempts = 3;
-
-QString relaunchDirectory(const QString& key)
-{
-    return QDir::tempPath() + QDir::separator() + key;
-}
-
-QString relaunchProgram(const QString& key)
-{
-    return relaunchDirectory(key) + QDir::separator() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
 
 QString sha512Of(const QString& file)
 {
@@ -57,9 +45,13 @@ bool isRelaunchDirectoryUsable(const QString& directory)
 
 }  // namespace
 
-bool Application::relaunchUpdateSave(const QString& key)
+Relaunch::Relaunch(const QString& key)
+    : directory(QDir::tempPath() + QDir::separator() + key),
+      program(directory + QDir::separator() + QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+{}
+
+bool Relaunch::saveCopy() const
 {
-    const QString directory = relaunchDirectory(key);
     if (QDir(directory) == QDir(QCoreApplication::applicationDirPath()))
         return false;  // this run is the copy
     const QString running = QCoreApplication::applicationFilePath();
@@ -69,24 +61,22 @@ bool Application::relaunchUpdateSave(const QString& key)
     makePrivateDirectory(directory);
     if (!isRelaunchDirectoryUsable(directory))
         return false;
-    const QString copy = relaunchProgram(key);
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
-        if (!QFileInfo::exists(copy))
-            QFile::copy(running, copy);
-        const QString copied = sha512Of(copy);
+        if (!QFileInfo::exists(program))
+            QFile::copy(running, program);
+        const QString copied = sha512Of(program);
         if (copied.isEmpty())
             return false;
         if (copied == checksum)
             return true;
-        if (!QFile::remove(copy))
+        if (!QFile::remove(program))
             return false;
     }
     return false;
 }
 
-bool Application::relaunch(const QString& key)
+bool Relaunch::startCopy() const
 {
-    const QString program = relaunchProgram(key);
     if (QProcess::startDetached(program, relaunchArguments(QCoreApplication::arguments())))
         return true;
     Logging() << "Cannot start the relaunch copy" << program;

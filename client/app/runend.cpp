@@ -1,6 +1,4 @@
-// The end of every run that reaches the application object: the -exec
-// command, the enforced message run and the last log line.
-#include "application.h"
+#include "runend.h"
 
 #include "parameters/clientinfo.h"
 #include "parameters/config.h"
@@ -9,7 +7,6 @@
 #include "fetch/privatedirectory.h"
 #include "run/runcodes.h"
 #include "store/settings.h"
-#include "signalend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,24 +38,18 @@ QStringList execCommand(int code)
 
 }  // namespace
 
-int Application::returnANDlaunch(int code)
+int RunEnd::finish(int code) const
 {
-    if (signalRunCode) {
-        code = *signalRunCode;
-        multiDialog.finishRunningInstall();
-        singleDialog.finishRunningInstall();
-    }
-    leaveInstanceGuard();
     const Config* config = Config::Instance();
     if (!config->getExec().isEmpty())
         launchExecCommand(code);
-    if (mode != QLatin1String("-messages") && config->isSingleMode() && config->isEnforceMessages())
+    if (mode != RunMode::Messages && config->isSingleMode() && config->isEnforceMessages())
         enforceMessages();
-    Logging() << "veclient finished with: " << errorCodeToString(code);
+    Logging() << "veclient finished with: " << RunCode::describe(code);
     return code;
 }
 
-void Application::launchExecCommand(int code)
+void RunEnd::launchExecCommand(int code) const
 {
     QStringList parts = execCommand(code);
     const QString command = parts.join(QLatin1Char(' '));
@@ -76,7 +67,7 @@ void Application::launchExecCommand(int code)
                           QMessageBox::Ok);
 }
 
-void Application::enforceMessages()
+void RunEnd::enforceMessages() const
 {
     // The file holds the API key and the endpoint: it goes where only this
     // user can read it.
@@ -96,18 +87,6 @@ void Application::enforceMessages()
     const QStringList arguments = {QStringLiteral("-messages"), QStringLiteral("-config"), file};
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
         Logging() << "Failed to enforce message mode";
-}
-
-void Application::endBySignal(int signalNumber)
-{
-    Logging() << "veclient ended by signal" << signalNumber;
-    signalRunCode = SignalEnd::runCode(signalNumber);
-    QCoreApplication::exit(*signalRunCode);
-}
-
-QString Application::errorCodeToString(int code) const
-{
-    return RunCode::describe(code);
 }
 
 }  // namespace Vellora

@@ -1,6 +1,5 @@
-// The single-instance guard of the application object.
-#include "application.h"
-#include "run/checkedconnect.h"
+#include "singleinstance.h"
+
 #include "instanceguard.h"
 #include "run/logging.h"
 #include "run/runcodes.h"
@@ -37,7 +36,12 @@ private:
 
 }  // namespace
 
-bool Application::isAlreadyRunning(const QString& key)
+SingleInstance::SingleInstance()
+{
+    QObject::connect(&timer, &QTimer::timeout, &timer, [this] { tick(); });
+}
+
+bool SingleInstance::isAlreadyRunning(const QString& key)
 {
     sharedMemory.setKey(key);
     if (sharedMemory.create(1, QSharedMemory::ReadWrite)) {
@@ -56,7 +60,7 @@ bool Application::isAlreadyRunning(const QString& key)
     case SegmentHolder::AnotherUser:
         // Its byte could stop or end our runs at another user's will.
         Logging() << "Running without the single-instance check: the segment belongs to another user";
-        leaveInstanceGuard();
+        leave();
         return false;
     case SegmentHolder::NoOtherRun:
         // A run that was killed cannot have left its state for us to obey.
@@ -66,25 +70,25 @@ bool Application::isAlreadyRunning(const QString& key)
     case SegmentHolder::AnotherRun:
         break;
     }
-    startTick();
+    timer.start(kTickMilliseconds);
     return true;
 }
 
-void Application::startGuard()
+void SingleInstance::startGuard()
 {
     const LockedByte byte(sharedMemory);
     if (byte.get())
         *byte.get() = InstanceGuard::kCreated;
-    startTick();
+    timer.start(kTickMilliseconds);
 }
 
-bool Application::isHidden()
+bool SingleInstance::isHidden()
 {
     const LockedByte byte(sharedMemory);
     return byte.get() && *byte.get() == InstanceGuard::kHidden;
 }
 
-void Application::killOther()
+void SingleInstance::killOther()
 {
     const LockedByte byte(sharedMemory);
     if (!byte.get())
@@ -93,28 +97,19 @@ void Application::killOther()
     requestTicks = InstanceGuard::kRequestTicks;
 }
 
-void Application::killMeOrNot()
+void SingleInstance::tick()
 {
     const LockedByte byte(sharedMemory);
     if (!byte.get())
         return;
-    const InstanceGuard::Tick tick = InstanceGuard::tick(*byte.get(), visible, requestTicks);
-    if (tick.write)
-        *byte.get() = tick.write;
-    if (tick.quit)
+    const InstanceGuard::Tick outcome = InstanceGuard::tick(*byte.get(), visible, requestTicks);
+    if (outcome.write)
+        *byte.get() = outcome.write;
+    if (outcome.quit)
         QCoreApplication::exit(RunCode::kAnotherInstance);
 }
 
-void Application::startTick()
-{
-    checkConnected(connect(&timer, SIGNAL(timeout()), this, SLOT(killMeOrNot()), Qt::UniqueConnection),
-                   "tick to killMeOrNot");
-    timer.start(kTickMilliseconds);
-}
-
-// The children that the end of a run starts may be veclient runs of the same
-// key: they must not find this ending run's byte.
-void Application::leaveInstanceGuard()
+void SingleInstance::leave()
 {
     timer.stop();
     if (sharedMemory.isAttached())

@@ -1,7 +1,6 @@
 #include "systemtray.h"
 
 #include "boundedimage.h"
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
 #include "run/runcodes.h"
 
@@ -44,24 +43,21 @@ SystemTray::SystemTray(QObject* parent) : QObject(parent)
 {
     const Config* config = Config::Instance();
     trayIcon.setContextMenu(&trayMenu);
-    checkConnected(connect(&trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
-                           SLOT(onActivatedactivated(QSystemTrayIcon::ActivationReason))),
-                   "tray activated");
+    connect(&trayIcon, &QSystemTrayIcon::activated, this, &SystemTray::onActivatedactivated);
     if (isSingleMode())
         trayIcon.setToolTip(QStringLiteral("%1 %2").arg(config->product().getName(), config->getVersion()));
     trayIcon.setIcon(QIcon(trayPicture()));
 
     launchAction = trayMenu.addAction(menuText("Launch Update Client"));
-    checkConnected(connect(&trayIcon, SIGNAL(messageClicked()), this, SIGNAL(launchClient())), "balloon clicked");
-    checkConnected(connect(launchAction, SIGNAL(triggered()), this, SIGNAL(launchClient())), "launch entry");
+    connect(&trayIcon, &QSystemTrayIcon::messageClicked, this, &SystemTray::launchClient);
+    connect(launchAction, &QAction::triggered, this, &SystemTray::launchClient);
     if (isSingleMode()) {
         messagesAction = trayMenu.addAction(menuText("Read Messages"));
-        checkConnected(connect(messagesAction, SIGNAL(triggered()), this, SIGNAL(launchMessages())), "messages entry");
+        connect(messagesAction, &QAction::triggered, this, &SystemTray::launchMessages);
     }
     trayMenu.addSeparator();
     const QAction* closeAction = trayMenu.addAction(menuText("Close"));
-    checkConnected(connect(closeAction, SIGNAL(triggered()), QCoreApplication::instance(), SLOT(quit())),
-                   "close entry");
+    connect(closeAction, &QAction::triggered, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
 SystemTray::~SystemTray() = default;

@@ -1,7 +1,6 @@
 #include "textbrowser.h"
 
 #include "boundedimage.h"
-#include "run/checkedconnect.h"
 #include "install/filereplace.h"
 #include "fetch/localfile.h"
 #include "run/logging.h"
@@ -118,21 +117,16 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
     // Links go to the owner through anchorClicked only; a link within the
     // page still moves the view.
     setOpenLinks(false);
-    checkConnected(connect(this, &QTextBrowser::anchorClicked, this,
-                           [this](const QUrl& link) {
-                               if (link.toString().startsWith(QLatin1Char('#')))
-                                   scrollToAnchor(link.fragment());
-                           }),
-                   "TextBrowser anchorClicked");
-    checkConnected(connect(&downloader, SIGNAL(done(QByteArray, QString)), this, SLOT(done(QByteArray, QString))),
-                   "TextBrowser done");
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        if (link.toString().startsWith(QLatin1Char('#')))
+            scrollToAnchor(link.fragment());
+    });
+    connect(&downloader, qOverload<const QByteArray&, const QString&>(&Downloader::done), this, &TextBrowser::done);
     // Any document shown by others replaces the page still on its way.
-    checkConnected(connect(this, &QTextEdit::textChanged, this,
-                           [this] {
-                               if (!showingOwnHtml)
-                                   awaitedPage.clear();
-                           }),
-                   "TextBrowser textChanged");
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!showingOwnHtml)
+            awaitedPage.clear();
+    });
 }
 
 TextBrowser::~TextBrowser()

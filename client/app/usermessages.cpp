@@ -4,7 +4,6 @@
 
 #include "boundedimage.h"
 #include "browserlink.h"
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
 #include "messagelist.h"
 #include "run/runcodes.h"
@@ -16,7 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-using Vellora::checkConnected;
 using Vellora::Config;
 
 namespace {
@@ -39,12 +37,12 @@ UserMessages::UserMessages(QWidget* parent) : QDialog(parent, Qt::WindowCloseBut
 {
     ui->setupUi(this);
     // Links reach openLink only: the view never follows one itself.
-    checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))), "anchor");
-    checkConnected(connect(ui->toolLeft, SIGNAL(clicked()), this, SLOT(onLeft())), "left");
-    checkConnected(connect(ui->toolRight, SIGNAL(clicked()), this, SLOT(onRight())), "right");
-    checkConnected(connect(ui->pshRead, SIGNAL(clicked()), this, SLOT(onRead())), "read");
-    checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
-    checkConnected(connect(ui->pshClose, SIGNAL(clicked()), this, SLOT(onClose())), "close");
+    connect(ui->textBrowser, &QTextBrowser::anchorClicked, this, &UserMessages::openLink);
+    connect(ui->toolLeft, &QAbstractButton::clicked, this, &UserMessages::onLeft);
+    connect(ui->toolRight, &QAbstractButton::clicked, this, &UserMessages::onRight);
+    connect(ui->pshRead, &QAbstractButton::clicked, this, &UserMessages::onRead);
+    connect(this, &QDialog::rejected, this, &UserMessages::onClose);
+    connect(ui->pshClose, &QAbstractButton::clicked, this, &UserMessages::onClose);
     ui->progressBar->hide();
     hide();
 }
@@ -57,7 +55,7 @@ UserMessages::~UserMessages()
 void UserMessages::init(Vellora::Service* service)
 {
     this->service = service;
-    checkConnected(connect(service, SIGNAL(done()), this, SLOT(serviceDone())), "service done");
+    connect(service, &Vellora::Service::done, this, &UserMessages::serviceDone);
 }
 
 void UserMessages::serviceDone()

@@ -4,7 +4,6 @@
 
 #include "boundedimage.h"
 #include "browserlink.h"
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
 #include "store/settings.h"
 
@@ -28,14 +27,10 @@ UserNotofication::UserNotofication(QWidget* parent)
     : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_UserNotofication)
 {
     ui->setupUi(this);
-    Vellora::checkConnected(connect(ui->treeWidget, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
-                            "UserNotofication itemSelectionChanged");
-    Vellora::checkConnected(connect(ui->pshDetails, SIGNAL(clicked()), this, SLOT(detailsClicked())),
-                            "UserNotofication pshDetails");
-    Vellora::checkConnected(connect(ui->pshSkip, SIGNAL(clicked()), this, SLOT(ignoreUpdate())),
-                            "UserNotofication pshSkip");
-    Vellora::checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))),
-                            "UserNotofication anchor");
+    connect(ui->treeWidget, &QTreeWidget::itemSelectionChanged, this, &UserNotofication::updateSelectedUpdate);
+    connect(ui->pshDetails, &QAbstractButton::clicked, this, &UserNotofication::detailsClicked);
+    connect(ui->pshSkip, &QAbstractButton::clicked, this, &UserNotofication::ignoreUpdate);
+    connect(ui->textBrowser, &QTextBrowser::anchorClicked, this, &UserNotofication::openLink);
     // At first only the texts and Show Details, Not Now and Install.
     ui->treeWidget->hide();
     ui->textBrowser->hide();

@@ -193,8 +193,8 @@ TEST_F(Tray, APictureThatGivesNoImageMakesWayForTheCompiledInOne)
 TEST_F(Tray, TheBalloonAndTheLaunchEntryLaunchTheClient)
 {
     showTray();
-    QSignalSpy client(tray.get(), SIGNAL(launchClient()));
-    QSignalSpy messages(tray.get(), SIGNAL(launchMessages()));
+    QSignalSpy client(tray.get(), &Vellora::SystemTray::launchClient);
+    QSignalSpy messages(tray.get(), &Vellora::SystemTray::launchMessages);
     QWidget* balloon = waitForTopLevel("QBalloonTip");
     ASSERT_NE(balloon, nullptr);
     QTest::mouseClick(balloon, Qt::LeftButton);
@@ -215,7 +215,7 @@ TEST_F(Tray, ADoubleClickOnTheIconLaunchesTheClientASingleClickDoesNot)
     // A click on the icon while the balloon shows counts as a click on the
     // balloon and takes the balloon away.
     QTest::mouseClick(icon, Qt::LeftButton);
-    QSignalSpy client(tray.get(), SIGNAL(launchClient()));
+    QSignalSpy client(tray.get(), &Vellora::SystemTray::launchClient);
     QTest::mouseClick(icon, Qt::LeftButton);
     EXPECT_EQ(client.count(), 0);
     QTest::mouseDClick(icon, Qt::LeftButton);

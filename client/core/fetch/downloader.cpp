@@ -1,6 +1,5 @@
 #include "fetch/downloader.h"
 
-#include "run/checkedconnect.h"
 #include "reply/downloadsize.h"
 #include "service/httpstrust.h"
 #include "fetch/localfile.h"
@@ -108,18 +107,11 @@ Downloader::Downloader()
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     manager.setConfiguration(QNetworkConfigurationManager().defaultConfiguration());
+    connect(&manager, &QNetworkAccessManager::networkAccessibleChanged, this, &Downloader::onNetworkAccessibleChanged);
     QT_WARNING_POP
-    checkConnected(connect(&manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(downloadFinished(QNetworkReply*))),
-                   "Downloader finished");
-    checkConnected(
-        connect(&manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(downloadFileFinished(QNetworkReply*))),
-        "Downloader file finished");
-    checkConnected(connect(&manager, SIGNAL(sslErrors(QNetworkReply*, QList<QSslError>)), this,
-                           SLOT(onSslError(QNetworkReply*, QList<QSslError>))),
-                   "Downloader sslErrors");
-    checkConnected(connect(&manager, SIGNAL(networkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility)),
-                           this, SLOT(onNetworkAccessibleChanged(QNetworkAccessManager::NetworkAccessibility))),
-                   "Downloader networkAccessibleChanged");
+    connect(&manager, &QNetworkAccessManager::finished, this, &Downloader::downloadFinished);
+    connect(&manager, &QNetworkAccessManager::finished, this, &Downloader::downloadFileFinished);
+    connect(&manager, &QNetworkAccessManager::sslErrors, this, &Downloader::onSslError);
 }
 
 Downloader::~Downloader() = default;
@@ -175,10 +167,8 @@ QNetworkReply* Downloader::startPackage(const QUrl& url, const Update& update, s
     }
     QNetworkReply* reply = get(withUserInfoDecodedAgain(url));
     reply->setReadBufferSize(kReplyBufferSize);
-    checkConnected(
-        connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this, SIGNAL(downloadProgress(qint64, qint64))),
-        "Downloader progress");
-    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(packageDataArrived())), "Downloader readyRead");
+    connect(reply, &QNetworkReply::downloadProgress, this, &Downloader::downloadProgress);
+    connect(reply, &QNetworkReply::readyRead, this, &Downloader::packageDataArrived);
     PackageDownload& download = downloads[reply];
     download.update = update;
     download.target = LocalFile::getDownloadLocation(url.toString(QUrl::FullyEncoded));
@@ -193,7 +183,7 @@ void Downloader::doDownload(const QUrl& url, const QString& name)
         return;
     }
     QNetworkReply* reply = get(url);
-    checkConnected(connect(reply, SIGNAL(readyRead()), this, SLOT(namedDataArrived())), "Downloader named readyRead");
+    connect(reply, &QNetworkReply::readyRead, this, &Downloader::namedDataArrived);
     files.insert(reply, {name, QString()});
 }
 

@@ -1,6 +1,5 @@
 #include "install/commander.h"
 
-#include "run/checkedconnect.h"
 #include "parameters/config.h"
 #include "install/filereplace.h"
 #include "install/invocation.h"
@@ -72,13 +71,9 @@ struct Commander::InstallCommand
 
 Commander::Commander(QObject* parent) : QObject(parent), process(new QProcess(this))
 {
-    checkConnected(connect(process, SIGNAL(readyReadStandardError()), this, SIGNAL(processError())),
-                   "process standard error");
-    checkConnected(connect(process, SIGNAL(readyReadStandardOutput()), this, SIGNAL(processOutput())),
-                   "process standard output");
-    checkConnected(connect(process, SIGNAL(finished(int, QProcess::ExitStatus)), this,
-                           SIGNAL(updateExit(int, QProcess::ExitStatus))),
-                   "process end");
+    connect(process, &QProcess::readyReadStandardError, this, &Commander::processError);
+    connect(process, &QProcess::readyReadStandardOutput, this, &Commander::processOutput);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &Commander::updateExit);
 }
 
 Commander::~Commander()

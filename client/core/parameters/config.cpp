@@ -1,5 +1,7 @@
 #include "parameters/config.h"
 
+#include "parameters/parameterfile.h"
+
 #include <QCryptographicHash>
 #include <QLocale>
 
@@ -12,6 +14,21 @@ Config* Config::Instance()
     if (!m_pInstance)
         m_pInstance = new Config;
     return m_pInstance;
+}
+
+bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
+{
+    return ParameterFile(fileName).readInto(*this, refusal);
+}
+
+bool Config::setParametersToFile(const QString& fileName, bool full, QString* error) const
+{
+    return ParameterFile(fileName).write(*this, full, ParameterFile::EndpointKey::Omitted, error);
+}
+
+bool Config::setMessageRunParametersToFile(const QString& fileName) const
+{
+    return ParameterFile(fileName).write(*this, false, ParameterFile::EndpointKey::Written, nullptr);
 }
 
 QString Config::getKeyHashed() const

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QMetaType>
-#include <QSettings>
 #include <QString>
 
 namespace Vellora {
@@ -22,10 +21,11 @@ public:
 
     Config() = default;
 
-    // The parameter file: plain INI for the suffix "cfg", compressed otherwise.
-    // Reading sets the fields of the keys present and leaves the others alone.
-    // The file may name a command to start: one that is a link, or that
-    // someone else may have written, is not read (false, with the reason).
+    // The parameter file (parameterfile.h): plain INI for the suffix "cfg",
+    // compressed otherwise. Reading sets the fields of the keys present and
+    // leaves the others alone. The file may name a command to start: one
+    // that is a link, or that someone else may have written, is not read
+    // (false, with the reason).
     bool getParametersFromFile(const QString& fileName, QString* refusal = nullptr);
     // Replaces the file with the parameters that are set; full adds the ones
     // only a complete set carries. False, with the reason, when it cannot be
@@ -72,6 +72,8 @@ public:
     void setLanguage(const QString& language) { m_language = language; }
     // Falls back to the system locale's name when none is set.
     QString getLanguage() const;
+    // The language as set: empty when none is.
+    QString configuredLanguage() const { return m_language; }
 
     void setLogging(const QString& loggingFile) { m_loggingFile = loggingFile; }
     bool isLoggingEnabled() const { return !m_loggingFile.isEmpty(); }
@@ -131,16 +133,6 @@ public:
     void clearConfigurations() { m_configurations.clear(); }
 
 private:
-    enum class EndpointKey
-    {
-        Omitted,
-        Written
-    };
-
-    bool replaceParameterFile(const QString& fileName, bool full, EndpointKey endpoint, QString* error) const;
-    bool writeParameters(const QString& fileName, QSettings::Format format, bool full, EndpointKey endpoint,
-                         QString* error) const;
-
     static Config* m_pInstance;
 
     bool m_silent = false;

@@ -1,4 +1,5 @@
-// Reading and writing the parameter file, in both of its forms.
+#include "parameters/parameterfile.h"
+
 #include "parameters/binarysettings.h"
 #include "parameters/config.h"
 #include "parameters/endpoint.h"
@@ -8,7 +9,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -53,9 +53,61 @@ bool flagValue(const QMap<QString, QVariant>& parameters, const QString& key)
 
 const QString kTrue = QStringLiteral("true");
 
+using EndpointKey = ParameterFile::EndpointKey;
+
+bool writeParameters(const Config& config, const QString& fileName, QSettings::Format format, bool full,
+                     EndpointKey endpoint, QString* error)
+{
+    QSettings settings(fileName, format);
+    auto writeText = [&](const char* key, const QString& value, bool when) {
+        if (when && !value.isEmpty())
+            settings.setValue(QString::fromLatin1(key), value);
+    };
+    auto writeFlag = [&](const char* key, bool when) {
+        if (when)
+            settings.setValue(QString::fromLatin1(key), kTrue);
+    };
+
+    settings.setValue(QStringLiteral("key"), config.getKey());
+    if (endpoint == EndpointKey::Written)
+        settings.setValue(QStringLiteral("url"), config.getHost());
+    writeText("test_key", config.getTestKey(), true);
+    writeText("product_code", config.getProductCode(), true);
+    writeText("version", config.getVersion(), true);
+    writeText("version_code", config.getVersionCode(), true);
+    writeText("custom", config.getCustomRequestValue(), true);
+    writeText("exec_command", config.getExec(), full);
+    writeText("identifier", config.getIdentifier(), true);
+    // Without the endpoint only a switch of the built-in one can be carried;
+    // any other endpoint would come back as the built-in one.
+    writeFlag("http", config.getHost() != builtInEndpoint() && config.getHost() == switchedToHttp(builtInEndpoint()));
+    if (!config.isAutoPrxy())
+        settings.setValue(QStringLiteral("noproxy"), QStringLiteral("false"));
+    writeText("language", config.configuredLanguage(), true);
+    writeText("log", config.getLoggingFile(), true);
+    writeText("splash", config.getSplashScreen(), full);
+    writeText("stylesheet", config.getStyleSheet(), true);
+    writeText("public_key", config.getPublicKeyFile(), true);
+    if (config.getTimeOut() != 20)
+        settings.setValue(QStringLiteral("timeout"), config.getTimeOut());
+    writeText("icon", config.mainIcon(), true);
+    writeFlag("enforce_messages", full && config.isEnforceMessages());
+    writeFlag("relaunch", full && config.isRelaunch());
+    writeFlag("silent", full && config.isSilent());
+    writeFlag("systemtray", full && config.isSystemTray());
+
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    if (error)
+        *error = settings.status() == QSettings::AccessError ? QStringLiteral("the file cannot be written")
+                                                             : QStringLiteral("the file cannot be encoded");
+    return false;
+}
+
 }  // namespace
 
-bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
+bool ParameterFile::readInto(Config& config, QString* refusal) const
 {
     const std::optional<QByteArray> contents =
         readTrustedFile(fileName, kMaxParameterFileSize, FinalLink::Refused, refusal);
@@ -65,16 +117,16 @@ bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
     auto readText = [&](const char* key, void (Config::*setter)(const QString&)) {
         const QString name = QString::fromLatin1(key);
         if (parameters.contains(name))
-            (this->*setter)(textValue(parameters, name));
+            (config.*setter)(textValue(parameters, name));
     };
     auto readFlag = [&](const char* key, void (Config::*setter)(bool)) {
         const QString name = QString::fromLatin1(key);
         if (parameters.contains(name))
-            (this->*setter)(flagValue(parameters, name));
+            (config.*setter)(flagValue(parameters, name));
     };
     auto readProductVersion = [&](const char* key, void (Config::*setter)(const QString&)) {
         if (parameters.contains(QString::fromLatin1(key)))
-            setSingleMode(true);  // presence is enough, even with an empty value
+            config.setSingleMode(true);  // presence is enough, even with an empty value
         readText(key, setter);
     };
 
@@ -89,7 +141,7 @@ bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
     readFlag("silent", &Config::setSilent);
     // Switches to http, never back.
     if (parameters.contains(QStringLiteral("http")) && flagValue(parameters, QStringLiteral("http")))
-        setHost(switchedToHttp(getHost()));
+        config.setHost(switchedToHttp(config.getHost()));
     readFlag("systemtray", &Config::setSystemTray);
     readFlag("relaunch", &Config::setRelaunch);
     readFlag("enforce_messages", &Config::setEnforceMessages);
@@ -99,7 +151,7 @@ bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
     readText("stylesheet", &Config::setStyleSheet);
     readText("public_key", &Config::setPublicKeyFile);
     if (parameters.contains(QStringLiteral("timeout")))
-        setTimeOut(textValue(parameters, QStringLiteral("timeout")).toInt());
+        config.setTimeOut(textValue(parameters, QStringLiteral("timeout")).toInt());
     readText("custom", &Config::setCustomRequestValue);
     // Carries the automatic-proxy flag itself: "false" turns it off.
     readFlag("noproxy", &Config::setAutoProxy);
@@ -107,17 +159,7 @@ bool Config::getParametersFromFile(const QString& fileName, QString* refusal)
     return true;
 }
 
-bool Config::setParametersToFile(const QString& fileName, bool full, QString* error) const
-{
-    return replaceParameterFile(fileName, full, EndpointKey::Omitted, error);
-}
-
-bool Config::setMessageRunParametersToFile(const QString& fileName) const
-{
-    return replaceParameterFile(fileName, false, EndpointKey::Written, nullptr);
-}
-
-bool Config::replaceParameterFile(const QString& fileName, bool full, EndpointKey endpoint, QString* error) const
+bool ParameterFile::write(const Config& config, bool full, EndpointKey endpoint, QString* error) const
 {
     // Written beside the file and renamed over it only when complete, so a
     // failed write keeps the old file, and the old file is never read.
@@ -128,7 +170,7 @@ bool Config::replaceParameterFile(const QString& fileName, bool full, EndpointKe
         return false;
     }
     newFile.close();
-    if (!writeParameters(newFile.fileName(), formatFor(fileName), full, endpoint, error))
+    if (!writeParameters(config, newFile.fileName(), formatFor(fileName), full, endpoint, error))
         return false;
     if (std::rename(QFile::encodeName(newFile.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0) {
         if (error)
@@ -137,56 +179,6 @@ bool Config::replaceParameterFile(const QString& fileName, bool full, EndpointKe
     }
     newFile.setAutoRemove(false);
     return true;
-}
-
-bool Config::writeParameters(const QString& fileName, QSettings::Format format, bool full, EndpointKey endpoint,
-                             QString* error) const
-{
-    QSettings settings(fileName, format);
-    auto writeText = [&](const char* key, const QString& value, bool when) {
-        if (when && !value.isEmpty())
-            settings.setValue(QString::fromLatin1(key), value);
-    };
-    auto writeFlag = [&](const char* key, bool when) {
-        if (when)
-            settings.setValue(QString::fromLatin1(key), kTrue);
-    };
-
-    settings.setValue(QStringLiteral("key"), m_key);
-    if (endpoint == EndpointKey::Written)
-        settings.setValue(QStringLiteral("url"), m_host);
-    writeText("test_key", m_testKey, true);
-    writeText("product_code", m_productCode, true);
-    writeText("version", m_version, true);
-    writeText("version_code", m_versionCode, true);
-    writeText("custom", m_customRequestValue, true);
-    writeText("exec_command", m_exec, full);
-    writeText("identifier", m_identifier, true);
-    // Without the endpoint only a switch of the built-in one can be carried;
-    // any other endpoint would come back as the built-in one.
-    writeFlag("http", m_host != builtInEndpoint() && m_host == switchedToHttp(builtInEndpoint()));
-    if (!m_autoProxy)
-        settings.setValue(QStringLiteral("noproxy"), QStringLiteral("false"));
-    writeText("language", m_language, true);
-    writeText("log", m_loggingFile, true);
-    writeText("splash", m_splashScreen, full);
-    writeText("stylesheet", m_styleSheet, true);
-    writeText("public_key", m_publicKeyFile, true);
-    if (m_timeout != 20)
-        settings.setValue(QStringLiteral("timeout"), m_timeout);
-    writeText("icon", m_mainIcon, true);
-    writeFlag("enforce_messages", full && m_enforceMessages);
-    writeFlag("relaunch", full && m_relaunch);
-    writeFlag("silent", full && m_silent);
-    writeFlag("systemtray", full && m_systemTray);
-
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
-    if (error)
-        *error = settings.status() == QSettings::AccessError ? QStringLiteral("the file cannot be written")
-                                                             : QStringLiteral("the file cannot be encoded");
-    return false;
 }
 
 }  // namespace Vellora

@@ -1,6 +1,5 @@
 #include "service/limittimer.h"
 
-#include "run/checkedconnect.h"
 #include "run/runcodes.h"
 
 #include <QCoreApplication>
@@ -21,7 +20,7 @@ LimitTimer* LimitTimer::Instance()
 
 LimitTimer::LimitTimer()
 {
-    checkConnected(connect(this, SIGNAL(timeout()), this, SLOT(exit())), "LimitTimer::timeout");
+    connect(this, &QTimer::timeout, this, &LimitTimer::exit);
 }
 
 int LimitTimer::toMilliseconds(int seconds)

@@ -1,6 +1,5 @@
 #include "service/vellora_service.h"
 
-#include "run/checkedconnect.h"
 #include "parameters/clientinfo.h"
 #include "fetch/downloader.h"
 #include "parameters/endpoint.h"
@@ -83,8 +82,8 @@ Service::Service(QObject* parent) : QObject(parent), systemValues(new SystemValu
 {
     connect(systemValues, &SystemValuesQueue::gathered, this, &Service::sendGathered);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    checkConnected(connect(this, SIGNAL(done()), LimitTimer::Instance(), SLOT(stop())), "Service done");
-    checkConnected(connect(this, SIGNAL(doneManager()), LimitTimer::Instance(), SLOT(stop())), "Service doneManager");
+    connect(this, &Service::done, LimitTimer::Instance(), &QTimer::stop);
+    connect(this, &Service::doneManager, LimitTimer::Instance(), &QTimer::stop);
 }
 
 Service::~Service()
@@ -103,11 +102,8 @@ bool Service::checkForUpdates()
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     if (!manager) {
         manager = new QNetworkAccessManager(this);
-        checkConnected(connect(manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestReceived(QNetworkReply*))),
-                       "Service finished");
-        checkConnected(connect(manager, SIGNAL(sslErrors(QNetworkReply*, QList<QSslError>)), this,
-                               SLOT(onSslError(QNetworkReply*, QList<QSslError>))),
-                       "Service sslErrors");
+        connect(manager, &QNetworkAccessManager::finished, this, &Service::requestReceived);
+        connect(manager, &QNetworkAccessManager::sslErrors, this, &Service::onSslError);
     }
     replies.clear();
     systemValues->stop();
@@ -244,9 +240,9 @@ void Service::fetchIcon(const Product& product)
 {
     if (!iconDownloader) {
         iconDownloader = new Downloader;
-        checkConnected(connect(iconDownloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)),
-                               this, SLOT(iconDownloadsEnded())),
-                       "Service icon done");
+        connect(iconDownloader,
+                qOverload<const Update&, QNetworkReply::NetworkError, const QString&>(&Downloader::done), this,
+                &Service::iconDownloadsEnded);
     }
     Update icon;
     icon.setCode(product.getCode());

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         RunnerFixture::SetUp();
-        m_exits = std::make_unique<QSignalSpy>(&m_commander, SIGNAL(updateExit(int, QProcess::ExitStatus)));
-        m_texts = std::make_unique<QSignalSpy>(&m_commander, SIGNAL(progressText(QString)));
+        m_exits = std::make_unique<QSignalSpy>(&m_commander, &Commander::updateExit);
+        m_texts = std::make_unique<QSignalSpy>(&m_commander, &Commander::progressText);
     }
 
     // Every updateExit so far, as "code/status".
@@ -91,8 +91,8 @@ TEST_F(Runner, InstallCommandGetsItsResolvedArgumentsAndItsEndIsReported)
         checkedUpdate(QStringLiteral("[VE_FILE]"),
                       QStringLiteral("--code [VE_UP_CODE]  \"[VE_DOWNLOAD_PATH][VE_SEP]with blank\" \"\" "
                                      "[VE_UNKNOWN] --lang=[VE_LANG] [VE_FILENAME]"));
-    QSignalSpy output(&m_commander, SIGNAL(processOutput()));
-    QSignalSpy error(&m_commander, SIGNAL(processError()));
+    QSignalSpy output(&m_commander, &Commander::processOutput);
+    QSignalSpy error(&m_commander, &Commander::processError);
 
     ASSERT_TRUE(m_commander.run(update));
     EXPECT_TRUE(exits().isEmpty());

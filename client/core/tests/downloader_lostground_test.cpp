@@ -148,7 +148,7 @@ TEST_F(LostGround, OnlyANetworkThatIsNoLongerAccessibleAbortsTheRun)
     startServer();
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
-    QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
+    QSignalSpy progress(&downloader, &Downloader::downloadProgress);
     downloader.doDownload(packageUrl(QStringLiteral("slow.run")), packageUpdate(QStringLiteral("U1")));
     ASSERT_TRUE(waitForSignals(progress));
 

@@ -33,7 +33,7 @@ TEST_F(NamedDownload, EveryFinishedDownloadDeliversItsBodyUnderItsName)
     };
     Downloader downloader;
     const auto done = namedDoneSpy(downloader);
-    QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
+    QSignalSpy progress(&downloader, &Downloader::downloadProgress);
     for (const auto& c : cases)
         downloader.doDownload(packageUrl(QString::fromLatin1(c.package)), QString::fromLatin1(c.name));
 
@@ -69,7 +69,7 @@ TEST_F(NamedDownload, CancelAbortsPackagesAndLeavesNamedDownloadsRunning)
     Downloader downloader;
     const auto packageDone = packageDoneSpy(downloader);
     const auto namedDone = namedDoneSpy(downloader);
-    QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
+    QSignalSpy progress(&downloader, &Downloader::downloadProgress);
     const QUrl packageLink = packageUrl(QStringLiteral("slow.run"));
     downloader.doDownload(packageLink, packageUpdate(QStringLiteral("U1")));
     downloader.doDownload(packageUrl(QStringLiteral("slow.run")), QStringLiteral("page"));

@@ -61,7 +61,7 @@ TEST_F(PackageDownload, LandsInTheAccountDirectoryWithItsContentAndIsRecorded)
             QLatin1String(scheme.scheme) == QLatin1String("https") ? server->httpsUrl() : server->httpUrl();
         Downloader downloader;
         const auto done = packageDoneSpy(downloader);
-        QSignalSpy progress(&downloader, SIGNAL(downloadProgress(qint64, qint64)));
+        QSignalSpy progress(&downloader, &Downloader::downloadProgress);
 
         const QNetworkReply* reply = downloader.doDownload(QUrl(base + QStringLiteral("/packages/pen-2.0.run")),
                                                            packageUpdate(QString::fromLatin1(scheme.code)));

@@ -159,8 +159,9 @@ QByteArray DownloadTestbed::fileContent(const QString& path)
 
 std::unique_ptr<QSignalSpy> packageDoneSpy(Vellora::Downloader& downloader)
 {
-    return std::make_unique<QSignalSpy>(&downloader,
-                                        SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)));
+    return std::make_unique<QSignalSpy>(
+        &downloader,
+        qOverload<const Vellora::Update&, QNetworkReply::NetworkError, const QString&>(&Vellora::Downloader::done));
 }
 
 bool DownloadTestbed::finishALaterDownload(Vellora::Downloader& downloader) const
@@ -173,7 +174,8 @@ bool DownloadTestbed::finishALaterDownload(Vellora::Downloader& downloader) cons
 
 std::unique_ptr<QSignalSpy> namedDoneSpy(Vellora::Downloader& downloader)
 {
-    return std::make_unique<QSignalSpy>(&downloader, SIGNAL(done(QByteArray, QString)));
+    return std::make_unique<QSignalSpy>(&downloader,
+                                        qOverload<const QByteArray&, const QString&>(&Vellora::Downloader::done));
 }
 
 PackageOutcome outcomeAt(const QSignalSpy& spy, int index)
