@@ -11,7 +11,6 @@
 #include "run/runcodes.h"
 #include "service/vellora_service.h"
 #include "store/settings.h"
-#include "textbrowser.h"
 #include "updatetree.h"
 
 #include "ui_multiappdialog.h"
