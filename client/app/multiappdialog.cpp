@@ -1,6 +1,5 @@
 #include "multiappdialog.h"
 
-#include "boundedimage.h"
 #include "browserlink.h"
 #include "fetch/localfile.h"
 #include "install/installoutcome.h"
@@ -18,10 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -31,19 +28,9 @@ using Vellora::Config;
 
 namespace {
 
-using UpdateTree::kConfigurationRole;
-using UpdateTree::kUpdateRole;
-
 bool isSilent()
 {
     return Config::Instance()->isSilent();
-}
-
-QFont groupFont()
-{
-    QFont font = QApplication::font();
-    font.setPointSize(font.pointSize() + 1);
-    return font;
 }
 
 }  // namespace
@@ -137,13 +124,13 @@ void MultiAppDialog::serviceDoneManager()
 
 void MultiAppDialog::showAnswer()
 {
-    ui->pshUpdate->setEnabled(updateCount != 0);
+    ui->pshUpdate->setEnabled(treeRows.offeredCount() != 0);
     adjustSize();
     updateCounter();
     ui->pshUpdate->setFocus(Qt::OtherFocusReason);
     checkSelection();
     if (isSilent()) {
-        if (updateCount == 0)
+        if (treeRows.offeredCount() == 0)
             QCoreApplication::exit(resultCode);
         else
             startInstall();
@@ -157,17 +144,8 @@ void MultiAppDialog::showAnswer()
 
 void MultiAppDialog::initView()
 {
-    updateCount = 0;
-    productIcons.clear();
-    ui->treeUpdate->clear();
+    treeRows.clear(ui->treeUpdate);
     ui->textBrowser->setHtml(QString());
-    ignoredItem = new QTreeWidgetItem;
-    ignoredItem->setText(0, tr("Ignored"));
-    QFont font = groupFont();
-    font.setItalic(true);
-    ignoredItem->setData(0, Qt::FontRole, font);
-    ignoredItem->setData(0, Qt::ForegroundRole, QColor(175, 175, 175));
-    ignoredItem->setFlags(Qt::ItemIsEnabled);
 }
 
 void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& settings)
@@ -178,58 +156,15 @@ void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& sett
     if (configuration->updates().isEmpty())
         return;
     ui->pshUpdate->show();
-    const auto isIgnored = [&settings](const QString& code) { return settings.isUpdateIgnored(code); };
-    const UpdateTree::ProductRows rows =
-        UpdateTree::productRows(configuration->updates(), isIgnored, queue.installedCodes());
-    const QString productName = configuration->product().getName();
-
-    // Rows are filled before they join the tree, so that building it
-    // reports no changes of row data.
-    const auto updateRow = [configuration](const QString& text, const Vellora::Update& update) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, text);
-        row->setData(0, kUpdateRole, QVariant::fromValue(update));
-        row->setData(0, kConfigurationRole, QVariant::fromValue(configuration));
-        return row;
-    };
-    for (const Vellora::Update& update : rows.ignored)
-        ignoredItem->addChild(updateRow(UpdateTree::ignoredRowText(productName, update), update));
-    if (rows.offered.isEmpty())
-        return;
-
-    auto* product = new QTreeWidgetItem;
-    product->setText(0, productName);
-    product->setData(0, Qt::FontRole, groupFont());
-    product->setIcon(0, productIcon(configuration->product().getLocalIcon()));
-    product->setFlags(Qt::ItemIsEnabled);
-    for (const Vellora::Update& update : rows.offered) {
-        QTreeWidgetItem* row = updateRow(UpdateTree::offeredRowText(update), update);
-        row->setCheckState(0, Qt::Checked);
-        product->addChild(row);
-    }
-    updateCount += rows.offered.size();
-    ui->treeUpdate->addTopLevelItem(product);
-    product->setExpanded(true);
-    // The first offered update of the first product shows its release notes.
-    if (ui->treeUpdate->topLevelItemCount() == 1)
-        product->child(0)->setSelected(true);
-}
-
-QIcon MultiAppDialog::productIcon(const QString& iconFile)
-{
-    auto icon = productIcons.constFind(iconFile);
-    if (icon == productIcons.cend())
-        icon = productIcons.insert(iconFile, QIcon(Vellora::boundedPixmapFromFile(iconFile)));
-    return *icon;
+    treeRows.add(configuration, settings, queue.installedCodes());
 }
 
 void MultiAppDialog::updateCounter()
 {
-    ui->labelTitle->setText(UpdateTree::counterText(updateCount));
-    ui->treeUpdate->addTopLevelItem(ignoredItem);
-    ignoredItem->setHidden(ignoredItem->childCount() == 0);
+    ui->labelTitle->setText(UpdateTree::counterText(treeRows.offeredCount()));
+    treeRows.finish();
     // After an installation loop the run keeps the code the loop gave it.
-    if (updateCount == 0 && resultCode == Vellora::RunCode::kCanceled)
+    if (treeRows.offeredCount() == 0 && resultCode == Vellora::RunCode::kCanceled)
         resultCode = Vellora::RunCode::kNothingAvailable;
 }
 
@@ -249,7 +184,8 @@ void MultiAppDialog::updateSelectedUpdate()
     const QList<QTreeWidgetItem*> selected = ui->treeUpdate->selectedItems();
     if (selected.isEmpty())
         return;
-    ui->textBrowser->setHtml(selected.first()->data(0, kUpdateRole).value<Vellora::Update>().getDescription());
+    ui->textBrowser->setHtml(
+        selected.first()->data(0, UpdateTree::kUpdateRole).value<Vellora::Update>().getDescription());
 }
 
 void MultiAppDialog::contextMenu(const QPoint& pos)
@@ -261,8 +197,8 @@ void MultiAppDialog::contextMenu(const QPoint& pos)
         return;
     // Taken now: an answer that rebuilds the tree while the menu is open
     // deletes the row.
-    const Vellora::Update update = item->data(0, kUpdateRole).value<Vellora::Update>();
-    const bool ignored = item->parent() == ignoredItem;
+    const Vellora::Update update = item->data(0, UpdateTree::kUpdateRole).value<Vellora::Update>();
+    const bool ignored = treeRows.isIgnored(item);
     if (!ignored && update.isMandatory())
         return;
     QMenu menu;

@@ -2,11 +2,10 @@
 
 #include "installqueue.h"
 #include "installwindow.h"
+#include "updatetreerows.h"
 #include "reply/update.h"
 #include "run/runcodes.h"
 
-#include <QHash>
-#include <QIcon>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTextEdit>
@@ -60,8 +59,6 @@ private:
     void initView();
     void updateView(Vellora::Config* config, Vellora::Settings& settings);
     void updateCounter();
-    // Loaded once per rebuild of the tree, whatever number of rows show it.
-    QIcon productIcon(const QString& iconFile);
     void showAnswer();
     void rebuildLater();
 
@@ -78,12 +75,10 @@ private:
 
     Ui_DialogUpdate* ui;
     Vellora::Service* service = nullptr;
+    UpdateTreeRows treeRows;
     InstallQueue queue;
     Vellora::Update currentUpdate;  // of the queue's current row
-    QTreeWidgetItem* ignoredItem = nullptr;
     QTextEdit outputView;
     QString errorText;
     int resultCode = Vellora::RunCode::kCanceled;
-    int updateCount = 0;
-    QHash<QString, QIcon> productIcons;  // by file, for the tree being built
 };

@@ -31,6 +31,8 @@ ProductRows productRows(const QList<Vellora::Update>& updates,
 
 QString offeredRowText(const Vellora::Update& update);
 QString ignoredRowText(const QString& productName, const Vellora::Update& update);
+// The group of the ignored updates.
+QString ignoredGroupText();
 // The window's title line for the number of offered updates.
 QString counterText(int offered);
 
