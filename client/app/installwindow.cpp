@@ -13,7 +13,22 @@
 
 using Vellora::checkConnected;
 
-InstallWindow::InstallWindow(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint) {}
+InstallWindow::InstallWindow(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint)
+{
+    using Vellora::UpdateInstallation;
+    checkConnected(connect(&installation, &UpdateInstallation::finished, this, &InstallWindow::updateExit),
+                   "update exit");
+    checkConnected(
+        connect(&installation, &UpdateInstallation::downloadProgress, this, &InstallWindow::downloadProgress),
+        "download progress");
+    checkConnected(connect(&installation, &UpdateInstallation::downloaded, this, &InstallWindow::downloadDone),
+                   "download done");
+}
+
+bool InstallWindow::isSilent()
+{
+    return Vellora::Config::Instance()->isSilent();
+}
 
 void InstallWindow::setOutputView(QTextEdit* view, const QColor& outputColour, QWidget* shownWith)
 {

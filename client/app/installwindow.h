@@ -31,8 +31,19 @@ public:
     // lowered: a total below barTotal (the bar's maximum in bytes) leaves it.
     static void showProgress(QProgressBar* bar, qint64& barTotal, qint64 bytesReceived, qint64 bytesTotal);
 
+public slots:
+    // What the installation reports, as each window shows it.
+    virtual void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) = 0;
+    virtual void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                              const QString& aErrorString) = 0;
+    // The outcome is in the store by then.
+    virtual void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus) = 0;
+
 protected:
     explicit InstallWindow(QWidget* parent);
+
+    // A silent run shows no window and asks nothing.
+    static bool isSilent();
 
     // The command's output goes to view, standard output in outputColour,
     // standard error in red; shownWithOutput (if any) shows with the first.

@@ -26,28 +26,11 @@
 using Vellora::checkConnected;
 using Vellora::Config;
 
-namespace {
-
-bool isSilent()
-{
-    return Config::Instance()->isSilent();
-}
-
-}  // namespace
-
 MultiAppDialog::MultiAppDialog(QWidget* parent) : InstallWindow(parent), ui(new Ui_DialogUpdate)
 {
     ui->setupUi(this);
     outputView.hide();
     setOutputView(&outputView, Qt::darkBlue);
-    checkConnected(connect(&installation, &Vellora::UpdateInstallation::finished, this, &MultiAppDialog::updateExit),
-                   "update exit");
-    checkConnected(
-        connect(&installation, &Vellora::UpdateInstallation::downloadProgress, this, &MultiAppDialog::downloadProgress),
-        "download progress");
-    checkConnected(
-        connect(&installation, &Vellora::UpdateInstallation::downloaded, this, &MultiAppDialog::downloadDone),
-        "download done");
     ui->labelProgress->hide();
     ui->toolCancel->hide();
     ui->progressBar->hide();
@@ -382,7 +365,6 @@ void MultiAppDialog::failedToStart()
     stopLoop();
 }
 
-// The outcome is in the store by now.
 void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
 {
     const QString title = currentUpdate.getTitle();

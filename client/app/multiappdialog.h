@@ -48,11 +48,12 @@ public slots:
     void openLink(const QUrl& aUrl);
     void updateSelectedUpdate();
     void startInstall();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError, const QString& aErrorString);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
+    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                      const QString& aErrorString) override;
     void checkSelection();
     void onClose();
-    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus);
+    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus) override;
 
 private:
     // The tree.

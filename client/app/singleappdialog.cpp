@@ -23,15 +23,6 @@
 using Vellora::checkConnected;
 using Vellora::Config;
 
-namespace {
-
-bool isSilent()
-{
-    return Config::Instance()->isSilent();
-}
-
-}  // namespace
-
 SingleAppDialog::SingleAppDialog(QWidget* parent) : InstallWindow(parent), ui(new Ui_SingleAppDialog)
 {
     ui->setupUi(this);
@@ -40,14 +31,6 @@ SingleAppDialog::SingleAppDialog(QWidget* parent) : InstallWindow(parent), ui(ne
                    "details");
     checkConnected(connect(ui->pushButton, &QPushButton::clicked, this, &SingleAppDialog::onCancel), "cancel");
     setOutputView(ui->textProgress, Qt::blue, ui->chkDetails);
-    checkConnected(connect(&installation, &Vellora::UpdateInstallation::finished, this, &SingleAppDialog::updateExit),
-                   "update exit");
-    checkConnected(connect(&installation, &Vellora::UpdateInstallation::downloadProgress, this,
-                           &SingleAppDialog::downloadProgress),
-                   "download progress");
-    checkConnected(
-        connect(&installation, &Vellora::UpdateInstallation::downloaded, this, &SingleAppDialog::downloadDone),
-        "download done");
     checkConnected(connect(this, &QDialog::rejected, this, &SingleAppDialog::onClose), "rejected");
     checkConnected(connect(ui->pushButton, &QPushButton::clicked, this, &SingleAppDialog::onClose), "close");
     ui->chkDetails->hide();
@@ -181,7 +164,6 @@ void SingleAppDialog::install(const Vellora::Update& update)
         installation.waitForFinished();
 }
 
-// The outcome is in the store by now.
 void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
 {
     const QString title = currentUpdate.getTitle();

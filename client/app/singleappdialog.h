@@ -31,9 +31,10 @@ public slots:
     void onDetailsCheck();
     void onCancel();
     void onClose();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError, const QString& aErrorString);
-    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
+    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                      const QString& aErrorString) override;
+    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus) override;
 
 private:
     void download();
