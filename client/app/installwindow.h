@@ -46,7 +46,7 @@ protected:
     static bool isSilent();
 
     // The command's output goes to view, standard output in outputColour,
-    // standard error in red; shownWithOutput (if any) shows with the first.
+    // standard error in red; shownWithOutput (if any) is shown with it.
     void setOutputView(QTextEdit* view, const QColor& outputColour, QWidget* shownWithOutput = nullptr);
     // The main icon, or else the product's downloaded icon when it has one.
     static QString productIconFile(const Vellora::Config* config);
