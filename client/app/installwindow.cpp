@@ -1,33 +1,67 @@
 #include "installwindow.h"
 
-#include "run/checkedconnect.h"
-#include "install/commander.h"
-#include "fetch/downloader.h"
+#include "boundedimage.h"
+#include "parameters/config.h"
 #include "reply/downloadsize.h"
 
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QProgressBar>
+#include <QTextEdit>
 
-namespace InstallWindow {
-
-using Vellora::checkConnected;
-
-void connectToWindow(QObject* window, Vellora::Commander* commander, Vellora::Downloader* downloader)
+InstallWindow::InstallWindow(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint)
 {
-    checkConnected(QObject::connect(commander, SIGNAL(processError()), window, SLOT(processError())), "process error");
-    checkConnected(QObject::connect(commander, SIGNAL(processOutput()), window, SLOT(processOutput())),
-                   "process output");
-    checkConnected(QObject::connect(commander, SIGNAL(updateExit(int, QProcess::ExitStatus)), window,
-                                    SLOT(updateExit(int, QProcess::ExitStatus))),
-                   "update exit");
-    checkConnected(QObject::connect(downloader, SIGNAL(downloadProgress(qint64, qint64)), window,
-                                    SLOT(downloadProgress(qint64, qint64))),
-                   "download progress");
-    checkConnected(QObject::connect(downloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)),
-                                    window, SLOT(downloadDone(Vellora::Update, QNetworkReply::NetworkError, QString))),
-                   "download done");
+    using Vellora::UpdateInstallation;
+    connect(&installation, &UpdateInstallation::finished, this, &InstallWindow::updateExit);
+    connect(&installation, &UpdateInstallation::downloadProgress, this, &InstallWindow::downloadProgress);
+    connect(&installation, &UpdateInstallation::downloaded, this, &InstallWindow::downloadDone);
 }
 
-void showProgress(QProgressBar* bar, qint64& barTotal, qint64 bytesReceived, qint64 bytesTotal)
+bool InstallWindow::isSilent()
+{
+    return Vellora::Config::Instance()->isSilent();
+}
+
+void InstallWindow::setOutputView(QTextEdit* view, const QColor& outputColour, QWidget* shownWith)
+{
+    outputView = view;
+    shownWithOutput = shownWith;
+    connect(&installation, &Vellora::UpdateInstallation::standardError, this,
+            [this](const QString& text) { appendOutput(text, Qt::red); });
+    connect(&installation, &Vellora::UpdateInstallation::standardOutput, this,
+            [this, outputColour](const QString& text) { appendOutput(text, outputColour); });
+}
+
+void InstallWindow::appendOutput(const QString& text, const QColor& colour)
+{
+    if (shownWithOutput)
+        shownWithOutput->show();
+    outputView->setTextColor(colour);
+    outputView->append(text);
+    outputView->show();
+}
+
+QString InstallWindow::productIconFile(const Vellora::Config* config)
+{
+    if (config->mainIcon().isEmpty() && !config->product().getIconUrl().isEmpty())
+        return config->product().getLocalIcon();
+    return config->mainIcon();
+}
+
+void InstallWindow::showWindowIcon(const QString& iconFile)
+{
+    if (!iconFile.isEmpty())
+        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
+    QApplication::setWindowIcon(windowIcon());
+}
+
+void InstallWindow::showDownloadProgress(QProgressBar* bar, qint64 bytesReceived, qint64 bytesTotal)
+{
+    showProgress(bar, barTotal, bytesReceived, bytesTotal);
+}
+
+void InstallWindow::showProgress(QProgressBar* bar, qint64& barTotal, qint64 bytesReceived, qint64 bytesTotal)
 {
     if (bytesTotal < barTotal)
         return;
@@ -36,5 +70,3 @@ void showProgress(QProgressBar* bar, qint64& barTotal, qint64 bytesReceived, qin
     bar->setRange(0, position.maximum);
     bar->setValue(position.value);
 }
-
-}  // namespace InstallWindow

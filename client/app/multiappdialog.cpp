@@ -1,98 +1,72 @@
 #include "multiappdialog.h"
 
-#include "boundedimage.h"
 #include "browserlink.h"
-#include "run/checkedconnect.h"
+#include "fetch/localfile.h"
+#include "install/installoutcome.h"
+#include "install/runnerexit.h"
 #include "parameters/config.h"
-#include "fetch/downloader.h"
-#include "installwindow.h"
+#include "run/logging.h"
 #include "run/runcodes.h"
+#include "service/vellora_service.h"
 #include "store/settings.h"
 #include "updatetree.h"
-#include "service/vellora_service.h"
 
 #include "ui_multiappdialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
 #include <QMenu>
-#include <QPixmap>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 
-using Vellora::checkConnected;
 using Vellora::Config;
 
-namespace {
-
-constexpr int kUpdateRole = Qt::UserRole;
-constexpr int kConfigRole = Qt::UserRole + 1;
-
-QFont groupFont()
-{
-    QFont font = QApplication::font();
-    font.setPointSize(font.pointSize() + 1);
-    return font;
-}
-
-}  // namespace
-
-MultiAppDialog::MultiAppDialog(QWidget* parent) : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_DialogUpdate)
+MultiAppDialog::MultiAppDialog(QWidget* parent) : InstallWindow(parent), ui(new Ui_DialogUpdate)
 {
     ui->setupUi(this);
     outputView.hide();
-    downloader = new Vellora::Downloader;
-    InstallWindow::connectToWindow(this, &commander, downloader);
+    setOutputView(&outputView, Qt::darkBlue);
     ui->labelProgress->hide();
     ui->toolCancel->hide();
     ui->progressBar->hide();
-    checkConnected(connect(ui->pshCheck, SIGNAL(clicked()), this, SLOT(refresh())), "check");
-    checkConnected(connect(ui->pshUpdate, SIGNAL(clicked()), this, SLOT(startInstall())), "install");
-    checkConnected(connect(ui->toolCancel, SIGNAL(clicked()), this, SLOT(cancelProgress())), "cancel");
-    checkConnected(connect(ui->treeUpdate, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectedUpdate())),
-                   "selection");
-    checkConnected(connect(ui->treeUpdate, SIGNAL(itemChanged(QTreeWidgetItem*, int)), this, SLOT(checkSelection())),
-                   "item changed");
-    checkConnected(connect(ui->treeUpdate, SIGNAL(customContextMenuRequested(QPoint)), this, SLOT(contextMenu(QPoint))),
-                   "context menu");
-    checkConnected(connect(ui->textBrowser, SIGNAL(anchorClicked(QUrl)), this, SLOT(openLink(QUrl))), "anchor");
-    checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
-    checkConnected(connect(ui->pshClose, SIGNAL(clicked()), this, SLOT(onClose())), "close");
+    connect(ui->pshCheck, &QPushButton::clicked, this, &MultiAppDialog::refresh);
+    connect(ui->pshUpdate, &QPushButton::clicked, this, &MultiAppDialog::startInstall);
+    connect(ui->toolCancel, &QToolButton::clicked, this, &MultiAppDialog::cancelProgress);
+    connect(ui->treeUpdate, &QTreeWidget::itemSelectionChanged, this, &MultiAppDialog::updateSelectedUpdate);
+    connect(ui->treeUpdate, &QTreeWidget::itemChanged, this, &MultiAppDialog::checkSelection);
+    connect(ui->treeUpdate, &QTreeWidget::customContextMenuRequested, this, &MultiAppDialog::contextMenu);
+    connect(ui->textBrowser, &QTextBrowser::anchorClicked, this, &MultiAppDialog::openLink);
+    connect(this, &QDialog::rejected, this, &MultiAppDialog::onClose);
+    connect(ui->pshClose, &QPushButton::clicked, this, &MultiAppDialog::onClose);
     ui->treeUpdate->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 MultiAppDialog::~MultiAppDialog()
 {
-    // Nothing that arrives from now on may reach a window that is going.
-    downloader->disconnect(this);
-    if (downloader->isDownloading())
-        downloader->cancel();
-    delete downloader;
     delete ui;
 }
 
 void MultiAppDialog::init(Vellora::Service* service)
 {
     this->service = service;
-    checkConnected(connect(service, SIGNAL(done()), this, SLOT(serviceDone())), "service done");
-    checkConnected(connect(service, SIGNAL(doneManager()), this, SLOT(serviceDoneManager())), "service doneManager");
+    connect(service, &Vellora::Service::done, this, &MultiAppDialog::serviceDone);
+    connect(service, &Vellora::Service::doneManager, this, &MultiAppDialog::serviceDoneManager);
 }
 
 void MultiAppDialog::serviceDone()
 {
     // The loop colours and disables the rows it works on: they stay while it runs.
-    if (loopRunning) {
+    if (queue.isRunning()) {
         raise();
         return;
     }
     const Config* config = Config::Instance();
     setWindowTitle(config->product().getName() + tr(" - Update Manager"));
     initView();
-    const bool productIcon = config->mainIcon().isEmpty() && !config->product().getIconUrl().isEmpty();
-    setWindowIconFrom(productIcon ? config->product().getLocalIcon() : config->mainIcon());
+    showWindowIcon(productIconFile(config));
     {
         const Vellora::LocalFile::KeptDownloadPath keptPath;
         Vellora::Settings settings;
@@ -103,14 +77,14 @@ void MultiAppDialog::serviceDone()
 
 void MultiAppDialog::serviceDoneManager()
 {
-    if (loopRunning) {
+    if (queue.isRunning()) {
         raise();
         return;
     }
     const Config* config = Config::Instance();
     setWindowTitle(tr("Software Update Manager"));
     initView();
-    setWindowIconFrom(config->mainIcon());
+    showWindowIcon(config->mainIcon());
     ui->pshCheck->hide();
     {
         // Every product row asks where its icon is.
@@ -123,22 +97,15 @@ void MultiAppDialog::serviceDoneManager()
     showAnswer();
 }
 
-void MultiAppDialog::setWindowIconFrom(const QString& iconFile)
-{
-    if (!iconFile.isEmpty())
-        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
-    QApplication::setWindowIcon(windowIcon());
-}
-
 void MultiAppDialog::showAnswer()
 {
-    ui->pshUpdate->setEnabled(updateCount != 0);
+    ui->pshUpdate->setEnabled(treeRows.offeredCount() != 0);
     adjustSize();
     updateCounter();
     ui->pshUpdate->setFocus(Qt::OtherFocusReason);
     checkSelection();
-    if (Config::Instance()->isSilent()) {
-        if (updateCount == 0)
+    if (isSilent()) {
+        if (treeRows.offeredCount() == 0)
             QCoreApplication::exit(resultCode);
         else
             startInstall();
@@ -152,17 +119,8 @@ void MultiAppDialog::showAnswer()
 
 void MultiAppDialog::initView()
 {
-    updateCount = 0;
-    productIcons.clear();
-    ui->treeUpdate->clear();
+    treeRows.clear(ui->treeUpdate);
     ui->textBrowser->setHtml(QString());
-    ignoredItem = new QTreeWidgetItem;
-    ignoredItem->setText(0, tr("Ignored"));
-    QFont font = groupFont();
-    font.setItalic(true);
-    ignoredItem->setData(0, Qt::FontRole, font);
-    ignoredItem->setData(0, Qt::ForegroundRole, QColor(175, 175, 175));
-    ignoredItem->setFlags(Qt::ItemIsEnabled);
 }
 
 void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& settings)
@@ -173,57 +131,15 @@ void MultiAppDialog::updateView(Vellora::Config* config, Vellora::Settings& sett
     if (configuration->updates().isEmpty())
         return;
     ui->pshUpdate->show();
-    const auto isIgnored = [&settings](const QString& code) { return settings.isUpdateIgnored(code); };
-    const UpdateTree::ProductRows rows = UpdateTree::productRows(configuration->updates(), isIgnored, installedCodes);
-    const QString productName = configuration->product().getName();
-
-    // Rows are filled before they join the tree, so that building it
-    // reports no changes of row data.
-    const auto updateRow = [configuration](const QString& text, const Vellora::Update& update) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, text);
-        row->setData(0, kUpdateRole, QVariant::fromValue(update));
-        row->setData(0, kConfigRole, QVariant::fromValue(configuration));
-        return row;
-    };
-    for (const Vellora::Update& update : rows.ignored)
-        ignoredItem->addChild(updateRow(UpdateTree::ignoredRowText(productName, update), update));
-    if (rows.offered.isEmpty())
-        return;
-
-    auto* product = new QTreeWidgetItem;
-    product->setText(0, productName);
-    product->setData(0, Qt::FontRole, groupFont());
-    product->setIcon(0, productIcon(configuration->product().getLocalIcon()));
-    product->setFlags(Qt::ItemIsEnabled);
-    for (const Vellora::Update& update : rows.offered) {
-        QTreeWidgetItem* row = updateRow(UpdateTree::offeredRowText(update), update);
-        row->setCheckState(0, Qt::Checked);
-        product->addChild(row);
-    }
-    updateCount += rows.offered.size();
-    ui->treeUpdate->addTopLevelItem(product);
-    product->setExpanded(true);
-    // The first offered update of the first product shows its release notes.
-    if (ui->treeUpdate->topLevelItemCount() == 1)
-        product->child(0)->setSelected(true);
-}
-
-QIcon MultiAppDialog::productIcon(const QString& iconFile)
-{
-    auto icon = productIcons.constFind(iconFile);
-    if (icon == productIcons.cend())
-        icon = productIcons.insert(iconFile, QIcon(Vellora::boundedPixmapFromFile(iconFile)));
-    return *icon;
+    treeRows.add(configuration, settings, queue.installedCodes());
 }
 
 void MultiAppDialog::updateCounter()
 {
-    ui->labelTitle->setText(UpdateTree::counterText(updateCount));
-    ui->treeUpdate->addTopLevelItem(ignoredItem);
-    ignoredItem->setHidden(ignoredItem->childCount() == 0);
+    ui->labelTitle->setText(UpdateTree::counterText(treeRows.offeredCount()));
+    treeRows.finish();
     // After an installation loop the run keeps the code the loop gave it.
-    if (updateCount == 0 && resultCode == Vellora::RunCode::kCanceled)
+    if (treeRows.offeredCount() == 0 && resultCode == Vellora::RunCode::kCanceled)
         resultCode = Vellora::RunCode::kNothingAvailable;
 }
 
@@ -231,7 +147,7 @@ void MultiAppDialog::checkSelection()
 {
     // The loop changes every row it works on, and hides "Install" meanwhile:
     // the button is set once the loop stops, not by a walk over the tree per change.
-    if (loopRunning)
+    if (queue.isRunning())
         return;
     QTreeWidgetItemIterator choosable(ui->treeUpdate,
                                       QTreeWidgetItemIterator::Checked | QTreeWidgetItemIterator::Enabled);
@@ -243,20 +159,21 @@ void MultiAppDialog::updateSelectedUpdate()
     const QList<QTreeWidgetItem*> selected = ui->treeUpdate->selectedItems();
     if (selected.isEmpty())
         return;
-    ui->textBrowser->setHtml(selected.first()->data(0, kUpdateRole).value<Vellora::Update>().getDescription());
+    ui->textBrowser->setHtml(
+        selected.first()->data(0, UpdateTree::kUpdateRole).value<Vellora::Update>().getDescription());
 }
 
 void MultiAppDialog::contextMenu(const QPoint& pos)
 {
-    if (loopRunning)
+    if (queue.isRunning())
         return;
     const QTreeWidgetItem* item = ui->treeUpdate->currentItem();
     if (!item || !item->parent())
         return;
     // Taken now: an answer that rebuilds the tree while the menu is open
     // deletes the row.
-    const Vellora::Update update = item->data(0, kUpdateRole).value<Vellora::Update>();
-    const bool ignored = item->parent() == ignoredItem;
+    const Vellora::Update update = item->data(0, UpdateTree::kUpdateRole).value<Vellora::Update>();
+    const bool ignored = treeRows.isIgnored(item);
     if (!ignored && update.isMandatory())
         return;
     QMenu menu;
@@ -280,7 +197,7 @@ void MultiAppDialog::refresh()
 {
     // A -check run opens the window from the tray without a service: its
     // check has been answered already.
-    if (loopRunning || !service)
+    if (queue.isRunning() || !service)
         return;
     Config* config = Config::Instance();
     config->clear();
@@ -317,4 +234,163 @@ void MultiAppDialog::openLink(const QUrl& aUrl)
 void MultiAppDialog::onClose()
 {
     QCoreApplication::exit(resultCode);
+}
+
+// The installation loop: the checked rows, one at a time in tree order, each
+// downloaded, installed by its command and recorded.
+
+void MultiAppDialog::startInstall()
+{
+    runPass(queue.takeFirst(ui->treeUpdate));
+}
+
+void MultiAppDialog::nextPass()
+{
+    runPass(queue.takeNext());
+}
+
+void MultiAppDialog::runPass(QTreeWidgetItem* row)
+{
+    ui->labelProgress->show();
+    ui->toolCancel->show();
+    ui->progressBar->show();
+    ui->pshUpdate->hide();
+    ui->pshCheck->hide();
+    ui->progressBar->setValue(0);
+    ui->treeUpdate->clearSelection();
+    if (!row) {
+        endLoop();
+        return;
+    }
+    queue.setState(InstallQueue::State::Downloading);
+    installation.holdRecords();
+    Vellora::Logging() << row->text(0);
+    row->setSelected(true);
+    currentUpdate = queue.update();
+    ui->labelProgress->setText(tr("Downloading update %1 ...").arg(currentUpdate.getTitle()));
+    installation.download(currentUpdate);
+}
+
+void MultiAppDialog::endLoop()
+{
+    installation.endUpdates();  // in the store before the loop says it is done
+    QCoreApplication::processEvents();
+    ui->toolCancel->hide();
+    ui->progressBar->hide();
+    ui->pshCheck->show();
+    if (errorText.isEmpty()) {
+        resultCode = Vellora::RunCode::kSuccess;
+        ui->labelProgress->setText(tr("All updates have been installed successfully"));
+    } else {
+        ui->labelProgress->setText(errorText);
+    }
+    QCoreApplication::processEvents();
+    queue.setState(InstallQueue::State::Idle);
+    checkSelection();
+    if (isSilent())
+        QCoreApplication::exit(resultCode);
+}
+
+void MultiAppDialog::stopLoop()
+{
+    if (!queue.isRunning())
+        return;
+    queue.setState(InstallQueue::State::Stopped);
+    installation.endUpdates();
+    checkSelection();
+    if (isSilent())
+        QCoreApplication::exit(resultCode);
+}
+
+void MultiAppDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    // An unknown total (-1) or a smaller package leaves the bar.
+    showDownloadProgress(ui->progressBar, bytesReceived, bytesTotal);
+}
+
+void MultiAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                                  const QString& aErrorString)
+{
+    ui->progressBar->hide();
+    ui->toolCancel->hide();
+    if (aError != QNetworkReply::NoError) {
+        ui->pshUpdate->show();
+        ui->pshCheck->show();
+        ui->labelProgress->setText(aErrorString);
+        if (isSilent())
+            resultCode = Vellora::RunCode::kDownloadError;
+        stopLoop();
+        return;
+    }
+    if (queue.state() == InstallQueue::State::Downloading)
+        install(aUpdate);
+}
+
+void MultiAppDialog::cancelProgress()
+{
+    installation.cancelDownload();
+}
+
+void MultiAppDialog::install(const Vellora::Update& update)
+{
+    queue.setState(InstallQueue::State::Installing);
+    outputView.clear();
+    currentUpdate = update;
+    ui->labelProgress->setText(tr("Installing update \"%1\"").arg(currentUpdate.getTitle()));
+    // The product of the update's own row, whichever product the run names.
+    if (!installation.install(currentUpdate, queue.configuration()))
+        failedToStart();
+}
+
+void MultiAppDialog::failedToStart()
+{
+    const QString text = tr("Unable to execute the command!");
+    takeOutOfChoice(queue.row(), "red");
+    if (isSilent())
+        Vellora::Logging() << currentUpdate.getTitle() << "Unable to execute the command!";
+    else
+        QMessageBox::critical(this, currentUpdate.getTitle(), tr("Update failed:<br>%1").arg(text), QMessageBox::Ok);
+    ui->labelProgress->show();
+    ui->labelProgress->setText(text);
+    errorText = text;
+    resultCode = Vellora::runCodeOfFailedStart(resultCode);
+    stopLoop();
+}
+
+void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
+{
+    const QString title = currentUpdate.getTitle();
+    bool succeeded = false;
+    if (aExitStatus != QProcess::NormalExit) {
+        Vellora::Logging() << title << "crashed!";
+    } else if (aExitCode != Vellora::RunnerExit::kSuccess) {
+        ui->pshUpdate->show();
+        ui->pshCheck->show();
+        ui->labelProgress->setText(tr("Update '%1' failed with error %2").arg(title, QString::number(aExitCode)));
+        Vellora::Logging() << title << "update failed - ErrorCode " << aExitCode;
+    } else {
+        ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
+        Vellora::Logging() << title << " updated successfully!";
+        queue.markInstalled(currentUpdate.getCode());
+        succeeded = true;
+    }
+    takeOutOfChoice(queue.row(), succeeded ? "green" : "red");
+    adjustSize();
+
+    const int runCode = Vellora::runCodeOfExitCode(aExitCode);
+    if (runCode == Vellora::RunCode::kSuccess) {
+        // From the event loop: a run of cached packages must not nest.
+        QTimer::singleShot(0, this, &MultiAppDialog::nextPass);
+        return;
+    }
+    errorText = ui->labelProgress->text();
+    resultCode = runCode;
+    stopLoop();
+}
+
+void MultiAppDialog::takeOutOfChoice(QTreeWidgetItem* row, const char* colour)
+{
+    row->setForeground(0, QColor(QLatin1String(colour)));
+    row->setCheckState(0, Qt::Unchecked);
+    row->setFlags(Qt::NoItemFlags);
 }

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "install/commander.h"
-#include "fetch/localfile.h"
-#include "store/recordbatch.h"
-#include "run/runcodes.h"
+#include "installqueue.h"
+#include "installwindow.h"
+#include "updatetreerows.h"
 #include "reply/update.h"
+#include "run/runcodes.h"
 
-#include <QDialog>
-#include <QHash>
-#include <QIcon>
-#include <QList>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSet>
 #include <QTextEdit>
-
-#include <memory>
-#include <optional>
 
 class QEvent;
 class QPoint;
@@ -26,7 +18,6 @@ class Ui_DialogUpdate;
 
 namespace Vellora {
 class Config;
-class Downloader;
 class Service;
 class Settings;
 }  // namespace Vellora
@@ -35,7 +26,7 @@ class Settings;
 // tree (ignored ones in a group of their own), their release notes, ignore
 // choices, a new check, and the installation loop over the checked rows,
 // one update at a time in tree order. Closing ends the run with its result.
-class MultiAppDialog : public QDialog
+class MultiAppDialog : public InstallWindow
 {
     Q_OBJECT
 
@@ -44,10 +35,6 @@ public:
     ~MultiAppDialog() override;
 
     void init(Vellora::Service* service);
-    // For a run that ends in the middle of the loop: the install command that
-    // runs is waited for, not killed, a download is cancelled, and the
-    // records go to the store.
-    void finishRunningInstall();
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -61,61 +48,38 @@ public slots:
     void openLink(const QUrl& aUrl);
     void updateSelectedUpdate();
     void startInstall();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError, const QString& aErrorString);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
+    void downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
+                      const QString& aErrorString) override;
     void checkSelection();
     void onClose();
-    void processError();
-    void processOutput();
-    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus);
-
-private slots:
-    // The pass after a finished update, from the row after it.
-    void nextPass();
+    void updateExit(int aExitCode, QProcess::ExitStatus aExitStatus) override;
 
 private:
     // The tree.
     void initView();
     void updateView(Vellora::Config* config, Vellora::Settings& settings);
     void updateCounter();
-    // Loaded once per rebuild of the tree, whatever number of rows show it.
-    QIcon productIcon(const QString& iconFile);
-    void setWindowIconFrom(const QString& iconFile);
     void showAnswer();
     void rebuildLater();
 
     // The installation loop.
-    void runPass(QTreeWidgetItem* from);
+    void runPass(QTreeWidgetItem* row);
+    // The pass after a finished update, from the row after it.
+    void nextPass();
     void endLoop();
     // The loop stops after a failure; a silent run ends here.
     void stopLoop();
-    void install();
+    void install(const Vellora::Update& update);
     void failedToStart();
-    // The update's result, and for a new version that succeeded the version reached.
-    void recordResult(int aExitCode, bool succeeded);
     void takeOutOfChoice(QTreeWidgetItem* row, const char* colour);
-    void appendOutput(const QString& text, const QColor& colour);
 
     Ui_DialogUpdate* ui;
     Vellora::Service* service = nullptr;
-    Vellora::Downloader* downloader;
-    QList<Vellora::Update> pendingUpdates;
-    Vellora::Update currentUpdate;
-    Vellora::Config* currentConfig = nullptr;  // the configuration currentUpdate came with
-    Vellora::Commander commander;
-    QTreeWidgetItem* installingItem = nullptr;
-    QTreeWidgetItem* ignoredItem = nullptr;
+    UpdateTreeRows treeRows;
+    InstallQueue queue;
+    Vellora::Update currentUpdate;  // of the queue's current row
     QTextEdit outputView;
     QString errorText;
     int resultCode = Vellora::RunCode::kCanceled;
-    int updateCount = 0;
-    bool installing = false;
-    bool loopRunning = false;                           // from a pass's start until the loop stops or ends
-    std::unique_ptr<Vellora::RecordBatch> loopRecords;  // open while the loop runs
-    std::optional<Vellora::LocalFile::KeptDownloadPath> keptDownloadPath;  // for the update being worked on
-    bool startingCommand = false;                                          // inside the runner's run
-    bool passFailed = false;             // the current update failed, perhaps before run returned
-    QSet<QString> installedCodes;        // installed by this window: never offered again
-    qint64 barTotal = 100;               // the bar's maximum in bytes, before scaling to int
-    QHash<QString, QIcon> productIcons;  // by file, for the tree being built
 };

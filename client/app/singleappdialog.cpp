@@ -1,62 +1,40 @@
 #include "singleappdialog.h"
 
-#include "boundedimage.h"
-#include "run/checkedconnect.h"
-#include "parameters/config.h"
-#include "fetch/downloader.h"
-#include "reply/downloadsize.h"
 #include "install/installoutcome.h"
-#include "installwindow.h"
-#include "fetch/localfile.h"
+#include "install/runnerexit.h"
+#include "parameters/config.h"
+#include "reply/downloadsize.h"
+#include "reply/updatechoice.h"
 #include "run/logging.h"
 #include "run/runcodes.h"
-#include "install/runnerexit.h"
-#include "store/settings.h"
-#include "reply/updatechoice.h"
-#include "usernotofication.h"
 #include "service/vellora_service.h"
+#include "store/settings.h"
+#include "usernotofication.h"
 
 #include "ui_singleappdialog.h"
 
-#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
-#include <QUrl>
+#include <QPushButton>
 
 #include <optional>
 
-using Vellora::checkConnected;
 using Vellora::Config;
 
-namespace {
-
-bool isSilent()
-{
-    return Config::Instance()->isSilent();
-}
-
-}  // namespace
-
-SingleAppDialog::SingleAppDialog(QWidget* parent)
-    : QDialog(parent, Qt::WindowCloseButtonHint), ui(new Ui_SingleAppDialog)
+SingleAppDialog::SingleAppDialog(QWidget* parent) : InstallWindow(parent), ui(new Ui_SingleAppDialog)
 {
     ui->setupUi(this);
     ui->textProgress->hide();
-    checkConnected(connect(ui->chkDetails, SIGNAL(stateChanged(int)), this, SLOT(onDetailsCheck())), "details");
-    checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onCancel())), "cancel");
-    downloader = new Vellora::Downloader;
-    InstallWindow::connectToWindow(this, &commander, downloader);
-    checkConnected(connect(this, SIGNAL(rejected()), this, SLOT(onClose())), "rejected");
-    checkConnected(connect(ui->pushButton, SIGNAL(clicked()), this, SLOT(onClose())), "close");
+    connect(ui->chkDetails, &QCheckBox::stateChanged, this, &SingleAppDialog::onDetailsCheck);
+    connect(ui->pushButton, &QPushButton::clicked, this, &SingleAppDialog::onCancel);
+    setOutputView(ui->textProgress, Qt::blue, ui->chkDetails);
+    connect(this, &QDialog::rejected, this, &SingleAppDialog::onClose);
+    connect(ui->pushButton, &QPushButton::clicked, this, &SingleAppDialog::onClose);
     ui->chkDetails->hide();
 }
 
 SingleAppDialog::~SingleAppDialog()
 {
-    // Nothing that arrives from now on may reach a window that is going.
-    downloader->disconnect(this);
-    if (downloader->isDownloading())
-        downloader->cancel();
-    delete downloader;
     delete ui;
 }
 
@@ -65,18 +43,7 @@ void SingleAppDialog::init(Vellora::Service* service, bool downloadOnly, bool ex
     this->service = service;
     this->downloadOnly = downloadOnly;
     this->executeOnly = executeOnly;
-    checkConnected(connect(service, SIGNAL(done()), this, SLOT(serviceDone())), "service done");
-}
-
-void SingleAppDialog::showWindowIcon()
-{
-    const Config* config = Config::Instance();
-    QString iconFile = config->mainIcon();
-    if (iconFile.isEmpty() && !config->product().getIconUrl().isEmpty())
-        iconFile = config->product().getLocalIcon();
-    if (!iconFile.isEmpty())
-        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
-    QApplication::setWindowIcon(windowIcon());
+    connect(service, &Vellora::Service::done, this, &SingleAppDialog::serviceDone);
 }
 
 void SingleAppDialog::serviceDone()
@@ -88,7 +55,7 @@ void SingleAppDialog::serviceDone()
     serving = true;
     Config* config = Config::Instance();
     setWindowTitle(config->product().getName() + tr(" - Update Client"));
-    showWindowIcon();
+    showWindowIcon(productIconFile(config));
     if (config->updates().isEmpty()) {
         QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return;
@@ -105,8 +72,7 @@ void SingleAppDialog::serviceDone()
             QCoreApplication::exit(Vellora::RunCode::kNotDownloaded);
             return;
         }
-        pendingUpdates.append(update);
-        install();
+        install(update);
         return;
     }
 
@@ -147,7 +113,7 @@ void SingleAppDialog::download()
     for (const Vellora::Update& update : updates) {
         ui->labelProgress->setText(updates.size() == 1 ? tr("Downloading update ...") : tr("Downloading updates"));
         currentUpdate = update;
-        downloader->doDownload(QUrl(update.getDownloadLink(), QUrl::TolerantMode), update);
+        installation.download(update);
     }
 }
 
@@ -159,66 +125,45 @@ void SingleAppDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     }
     if (bytesTotal == -1)
         bytesTotal = sizeFromText(currentUpdate.getFileSize());
-    InstallWindow::showProgress(ui->progressBar, barTotal, bytesReceived, bytesTotal);
+    showDownloadProgress(ui->progressBar, bytesReceived, bytesTotal);
 }
 
 void SingleAppDialog::downloadDone(const Vellora::Update& aUpdate, QNetworkReply::NetworkError aError,
                                    const QString& aErrorString)
 {
-    pendingUpdates.append(aUpdate);
     if (aError != QNetworkReply::NoError) {
         Vellora::Logging() << "Download failed: " << aErrorString;
         QCoreApplication::exit(Vellora::RunCode::kDownloadError);
         return;
     }
-    if (!downloader->isDownloading())
-        install();
+    if (!installation.isDownloading())
+        install(aUpdate);
 }
 
-void SingleAppDialog::install()
+void SingleAppDialog::install(const Vellora::Update& update)
 {
-    if (pendingUpdates.isEmpty() || downloadOnly) {
+    if (downloadOnly) {
         QCoreApplication::exit(Vellora::RunCode::kSuccess);
         return;
     }
-    currentUpdate = pendingUpdates.takeFirst();
+    currentUpdate = update;
     ui->labelProgress->setText(tr("Installing update ..."));
     ui->progressBar->hide();
     ui->pushButton->hide();
     hide();
     adjustSize();
 
-    if (!commander.run(currentUpdate)) {
+    if (!installation.install(currentUpdate, Config::Instance())) {
         QCoreApplication::exit(Vellora::runCodeOfFailedStart(resultCode));
         return;
     }
     if (isSilent())
-        commander.waitForFinished();
-}
-
-void SingleAppDialog::appendOutput(const QString& text, const QColor& colour)
-{
-    ui->chkDetails->show();
-    ui->textProgress->setTextColor(colour);
-    ui->textProgress->append(text);
-    ui->textProgress->show();
-}
-
-void SingleAppDialog::processError()
-{
-    appendOutput(commander.readStdErr(), Qt::red);
-}
-
-void SingleAppDialog::processOutput()
-{
-    appendOutput(commander.readStdOut(), Qt::blue);
+        installation.waitForFinished();
 }
 
 void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
 {
     const QString title = currentUpdate.getTitle();
-    Vellora::Settings().setUpdate(currentUpdate,
-                                  Vellora::LocalFile::getDownloadLocation(currentUpdate.getDownloadLink()), aExitCode);
     resultCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
@@ -229,10 +174,6 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
     } else {
         ui->labelProgress->setText(tr("Update '%1' installed successfully").arg(title));
         Vellora::Logging() << title << "updated successfully!";
-        if (currentUpdate.getTypeEnum() == Vellora::Update::kNewVersion) {
-            const Config* config = Config::Instance();
-            Vellora::Settings().setNewVersion(config, config->product(), currentUpdate.getTargetVersion());
-        }
     }
 
     if (isSilent() || currentUpdate.getTypeEnum() == Vellora::Update::kEndsRunAtOnce) {

@@ -47,6 +47,11 @@ QString ignoredRowText(const QString& productName, const Vellora::Update& update
     return productName + QStringLiteral(": ") + update.getTitle() + sizeSuffix(update);
 }
 
+QString ignoredGroupText()
+{
+    return translated("Ignored");
+}
+
 QString counterText(int offered)
 {
     if (offered == 1)

@@ -482,7 +482,8 @@ TEST_F(UpdateManager, ACachedPackageInstallsWithoutAPackageRequest)
     startShown(scenario);
     // An earlier run fetched the package.
     Vellora::Downloader downloader;
-    QSignalSpy fetched(&downloader, SIGNAL(done(Vellora::Update, QNetworkReply::NetworkError, QString)));
+    QSignalSpy fetched(&downloader, qOverload<const Vellora::Update&, QNetworkReply::NetworkError, const QString&>(
+                                        &Vellora::Downloader::done));
     Vellora::Update cached = Config::Instance()->configurations().first()->updates().first();
     downloader.doDownload(QUrl(cached.getDownloadLink()), cached);
     waitFor([&] { return fetched.size() == 1; });
