@@ -7,14 +7,18 @@
 # those cores only, so that a command and its reference share the same ones.
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
-# peak RSS in KiB, or fails when the command fails.
+# peak RSS in KiB, or fails when the command fails. The wall time is taken by
+# the shell's clock to the millisecond (time(1) reports steps of 10 ms, too
+# coarse for a start of some 20 ms); it includes time(1)'s own start, about a
+# millisecond, alike for every command.
 timed_run() {
-  local pinned=()
+  local pinned=() start end
   [[ -z ${BENCH_CPUS:-} ]] || pinned=(taskset -c "$BENCH_CPUS")
+  start=$EPOCHREALTIME
   "${pinned[@]}" /usr/bin/time -v -o "$work/time" "$@" >/dev/null || return
-  awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]}
-              /Maximum resident set size/ {kib = $2}
-              END {print s, kib}' "$work/time"
+  end=$EPOCHREALTIME
+  awk -F': ' -v start="$start" -v end="$end" '/Maximum resident set size/ {kib = $2}
+                                              END {printf "%.3f %d\n", end - start, kib}' "$work/time"
 }
 
 # median_and_peak: reads "seconds KiB" lines; prints the median time and the
@@ -91,7 +95,7 @@ measured_load() {
 }
 
 # row <label> <median> <peak>
-row() { printf '  %-34s %8.2f s %10d KiB\n' "$1" "$2" "$3"; }
+row() { printf '  %-34s %8.3f s %10d KiB\n' "$1" "$2" "$3"; }
 
 # ratio <a> <b>: a / b with two decimals
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }

@@ -15,17 +15,25 @@ namespace Vellora {
 
 namespace {
 
-PrivateFolder downloadFolder()
+int keepers = 0;
+std::optional<QString> keptBase;  // the stored download path
+std::optional<QString> keptPath;  // the account's folder in it
+
+// Worked out by compute, or while a KeptDownloadPath lives, once into kept.
+template <typename Compute>
+QString keptOr(std::optional<QString>& kept, Compute compute)
 {
-    return accountFolderIn(Settings().getDownloadPath(), QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
+    if (keepers == 0)
+        return compute();
+    if (!kept)
+        kept = compute();
+    return *kept;
 }
 
-int keepers = 0;
-std::optional<QString> keptPath;
-
-QString resolvedDownloadPath()
+PrivateFolder downloadFolder()
 {
-    return QDir::toNativeSeparators(downloadFolder().path);
+    const QString base = keptOr(keptBase, [] { return Settings().getDownloadPath(); });
+    return accountFolderIn(base, QStringLiteral("Vellora"), Config::Instance()->getKeyHashed());
 }
 
 }  // namespace
@@ -37,17 +45,15 @@ LocalFile::KeptDownloadPath::KeptDownloadPath()
 
 LocalFile::KeptDownloadPath::~KeptDownloadPath()
 {
-    if (--keepers == 0)
-        keptPath.reset();
+    if (--keepers > 0)
+        return;
+    keptBase.reset();
+    keptPath.reset();
 }
 
 QString LocalFile::getDownloadPath()
 {
-    if (keepers == 0)
-        return resolvedDownloadPath();
-    if (!keptPath)
-        keptPath = resolvedDownloadPath();
-    return *keptPath;
+    return keptOr(keptPath, [] { return QDir::toNativeSeparators(downloadFolder().path); });
 }
 
 bool LocalFile::isDownloadPathPrivate(QString* reason)

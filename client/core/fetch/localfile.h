@@ -18,7 +18,8 @@ public:
     // out by the first call that asks and taken from there by later calls:
     // for one update, whose download, install and record each ask several
     // times, and each time would read the store and resolve the path anew.
-    // The privacy check before a package is written still looks each time.
+    // The privacy check before a package is written still looks at the
+    // folders each time, in the download path read from the store once.
     class KeptDownloadPath
     {
     public:

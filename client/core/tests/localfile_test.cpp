@@ -193,4 +193,22 @@ TEST_F(DownloadPaths, AKeptDirectoryHoldsUntilTheLastKeeperGoes)
     }
 }
 
+// Kept for an update, the folder is still looked at before each write.
+TEST_F(DownloadPaths, AKeptDirectoryIsStillCheckedEachTime)
+{
+    QTemporaryDir root;
+    Vellora::Settings().setDownloadPath(root.path());
+    const LocalFile::KeptDownloadPath kept;
+    const QString folder = LocalFile::getDownloadPath();
+    QString reason;
+    ASSERT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    EXPECT_FALSE(LocalFile::isDownloadPathPrivate(&reason));
+    EXPECT_EQ(reason, folder + QStringLiteral(": writable by others"));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    EXPECT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
+}
+
 }  // namespace
