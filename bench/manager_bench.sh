@@ -24,7 +24,10 @@
 #   EARLIER=/elsewhere/veclient bench/manager_bench.sh    (an earlier client too, in the same rounds)
 #   COUNTS="100" bench/manager_bench.sh           (other product counts, ascending)
 #
-# Everything runs over plain http on 127.0.0.1, with HOME, XDG_CONFIG_HOME,
+#   BENCH_SCHEME=http bench/manager_bench.sh      (plain http; https by default, see bench/measure.sh)
+#   BENCH_SCRATCH=journaled bench/manager_bench.sh (scratch on a fresh journaled ext4, see bench/measure.sh)
+#
+# Everything runs on 127.0.0.1, with HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR and TMPDIR in a scratch directory, which goes at the end.
 # Every timed run starts from the same state, put back untimed before it: the
 # settings store as it was after registration and one check, no downloaded or
@@ -41,10 +44,12 @@ veclient=${VECLIENT:-$build/bin/veclient}
 signing_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
 source "$root/bench/measure.sh"
+enter_private_mounts manager_bench "$0" "$@"
 require_programs manager_bench "$veclient" ${EARLIER:-} /usr/bin/time curl python3 xargs uname
 [[ -r $signing_key ]] || { echo "manager_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
+bench_setting
 
 trap 'echo "manager_bench: line $LINENO failed" >&2' ERR
 
@@ -111,7 +116,8 @@ EOF
 cat >"$work/packages-one-by-one.py" <<EOF
 import http.client, os, shutil, sys, urllib.parse
 address = urllib.parse.urlsplit(sys.argv[1])
-connection = http.client.HTTPConnection(address.hostname, address.port)
+connection = (http.client.HTTPSConnection if address.scheme == "https" else http.client.HTTPConnection)(
+    address.hostname, address.port)
 for n in range(1, int(sys.argv[2]) + 1):
     connection.request("GET", "/packages/p%d.bin" % n)
     reply = connection.getresponse()

@@ -5,6 +5,16 @@
 # a command that puts it back, run untimed before each run.
 # With BENCH_CPUS set (a taskset list such as 2,3) every timed command runs on
 # those cores only, so that a command and its reference share the same ones.
+# The benches that talk to the loopback update server do so over https unless
+# BENCH_SCHEME=http, client and references alike: the client's endpoint is
+# always https in use, and Qt reads a plain-http reply's header a byte per
+# system call, which a user never waits for. With BENCH_SCRATCH=journaled the
+# scratch directory is a fresh journaled ext4 file system on a loop device:
+# without a journal (as / may be here) ext4 scans recently freed inodes for
+# every new file, and each bench reset frees thousands right before the timed
+# run, a cost that grows run to run and that users' file systems do not have.
+# Both need root; the bench then runs in a private mount namespace of its own,
+# so that the trust and the mount reach no other program.
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
 # peak RSS in KiB, or fails when the command fails. The wall time is taken by
@@ -102,7 +112,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 
 # start_update_server <bench name>: starts the loopback update server on
 # $work/scenario.json, signing with $signing_key, and waits for it; sets
-# server_pid and base, and stops the server at exit. The control token goes to
+# server_pid and base (of BENCH_SCHEME; for https its test CA is trusted from
+# then on), and stops the server at exit. The control token goes to
 # curl in a file of the private work directory ($work/control-header), not on
 # a command line that every local user can read.
 start_update_server() {
@@ -116,7 +127,10 @@ start_update_server() {
     kill -0 "$server_pid" 2>/dev/null || { echo "$1: the update server did not start" >&2; exit 1; }
     sleep 0.1
   done
-  base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["httpUrl"])' "$work/server/ready.json")
+  base=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2] + "Url"])' \
+    "$work/server/ready.json" "$BENCH_SCHEME")
+  [[ $BENCH_SCHEME == http ]] || "$root/testing/update_server/add_test_ca.sh" \
+    "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["caCert"])' "$work/server/ready.json")"
   python3 -c 'import json, sys; print("X-Control-Token: " + json.load(open(sys.argv[1]))["controlToken"])' \
     "$work/server/ready.json" >"$work/control-header"
 }
@@ -130,12 +144,33 @@ require_programs() {
   done
 }
 
-# use_work_directory: a private scratch directory in $work, removed at exit
-# after the background processes listed in stop_at_exit are stopped.
+# enter_private_mounts <bench name> "$0" "$@": checks BENCH_SCHEME and
+# BENCH_SCRATCH and, when either needs mounts, runs the bench again, once, in a
+# private mount namespace.
+enter_private_mounts() {
+  local name=$1
+  shift
+  [[ ${BENCH_SCHEME:=https} == http || $BENCH_SCHEME == https ]] ||
+    { echo "$name: BENCH_SCHEME is http or https, not $BENCH_SCHEME" >&2; exit 2; }
+  [[ -z ${BENCH_SCRATCH:-} || $BENCH_SCRATCH == journaled ]] ||
+    { echo "$name: BENCH_SCRATCH is journaled or unset, not $BENCH_SCRATCH" >&2; exit 2; }
+  [[ $BENCH_SCHEME == https || -n ${BENCH_SCRATCH:-} ]] && [[ -z ${VE_BENCH_PRIVATE_MOUNTS:-} ]] || return 0
+  (($(id -u) == 0)) ||
+    { echo "$name: https and BENCH_SCRATCH need root (BENCH_SCHEME=http runs without)" >&2; exit 1; }
+  VE_BENCH_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private "$@"
+}
+
+# use_work_directory: a private scratch directory in $work (with
+# BENCH_SCRATCH=journaled on a file system of its own), removed at exit after
+# the background processes listed in stop_at_exit are stopped.
 use_work_directory() {
   work=$(mktemp -d)
   stop_at_exit=()
   trap stop_bench EXIT
+  [[ -n ${BENCH_SCRATCH:-} ]] || return 0
+  truncate -s 2G "$work.ext4"
+  mkfs.ext4 -q -F "$work.ext4"
+  mount -o loop "$work.ext4" "$work"
 }
 stop_bench() {
   local pid
@@ -145,6 +180,13 @@ stop_bench() {
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
+  [[ -z ${BENCH_SCRATCH:-} ]] || { cd / && umount "$work" && rmdir "$work" && rm -f "$work.ext4"; }
+}
+
+# bench_setting: how the bench talks to the server and where its scratch is.
+bench_setting() {
+  echo "Over $BENCH_SCHEME on 127.0.0.1; scratch directory on" \
+    "$(if [[ -n ${BENCH_SCRATCH:-} ]]; then echo "a fresh journaled ext4"; else df -T "$work" | awk 'NR == 2 {print $2}'; fi)"
 }
 
 # recorded_requests_as_curl_config: the requests the update server at $base
