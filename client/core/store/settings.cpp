@@ -64,7 +64,9 @@ void Settings::setDownloadPath(const QString& dir)
 
 QString Settings::getDownloadPath() const
 {
-    return value(downloadPathKey, QDir::tempPath()).toString();
+    // The default resolves the temporary folder, a system call per component.
+    const QVariant stored = value(downloadPathKey);
+    return stored.isValid() ? stored.toString() : QDir::tempPath();
 }
 
 QString Settings::uuid()

@@ -19,13 +19,28 @@ int holders = 0;
 int lockDescriptor = -1;
 
 // Beside the store file, which lives where the settings library puts it.
-QByteArray lockPath()
+QString lockDirectory()
 {
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                              + ClientInfo::organization();
-    QDir().mkpath(directory);
-    return QFile::encodeName(directory + QLatin1Char('/') + ClientInfo::application()
-                             + QStringLiteral(".conf.writelock"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + ClientInfo::organization();
+}
+
+int openLockFile(const QString& directory)
+{
+    const QByteArray path =
+        QFile::encodeName(directory + QLatin1Char('/') + ClientInfo::application() + QStringLiteral(".conf.writelock"));
+    return ::open(path.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// The folder is made only when missing: the store is opened several times per
+// update.
+int openLockFileMakingItsFolder()
+{
+    const QString directory = lockDirectory();
+    const int descriptor = openLockFile(directory);
+    if (descriptor >= 0 || errno != ENOENT || !QDir().mkpath(directory))
+        return descriptor;
+    return openLockFile(directory);
 }
 
 }  // namespace
@@ -35,7 +50,7 @@ StoreLock::StoreLock()
     if (holders++ > 0)
         return;
     // Without a lock file the store works as before, unserialised.
-    lockDescriptor = ::open(lockPath().constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    lockDescriptor = openLockFileMakingItsFolder();
     if (lockDescriptor < 0)
         return;
     while (::flock(lockDescriptor, LOCK_EX) != 0 && errno == EINTR) {

@@ -1,10 +1,12 @@
 #include "parameters/config.h"
 #include "store/recordbatch.h"
 #include "store/settings.h"
+#include "store/storelock.h"
 #include "testdeadline.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -13,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <type_traits>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using Vellora::Config;
 using Vellora::Settings;
@@ -90,6 +96,18 @@ TEST_F(SettingsStore, LivesInTheUsersConfigDirectory)
 {
     Settings settings;
     EXPECT_EQ(settings.fileName(), qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Vellora/Client.conf"));
+}
+
+TEST_F(SettingsStore, TheWriteLockIsTakenEvenBeforeTheStoresFolderExists)
+{
+    const QString store = Settings().fileName();
+    ASSERT_TRUE(QDir(QFileInfo(store).absolutePath()).removeRecursively());
+
+    const Vellora::StoreLock lock;
+    const int other = ::open(QFile::encodeName(store + QStringLiteral(".writelock")).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0) << "no lock file";
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is not held";
+    ::close(other);
 }
 
 TEST_F(SettingsStore, InstallationIdIsMadeOnceAndSharedByEveryKey)
