@@ -375,7 +375,9 @@ void MultiAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus)
         succeeded = true;
     }
     takeOutOfChoice(queue.row(), succeeded ? "green" : "red");
-    adjustSize();
+    // A silent run never shows the window: laying it out per package is waste.
+    if (!isSilent())
+        adjustSize();
 
     const int runCode = Vellora::runCodeOfExitCode(aExitCode);
     if (runCode == Vellora::RunCode::kSuccess) {
