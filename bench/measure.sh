@@ -179,8 +179,9 @@ stop_bench() {
   for pid in "${stop_at_exit[@]}"; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
+  # A scratch file system goes whole, with its image.
+  [[ -z ${BENCH_SCRATCH:-} ]] || { cd / && umount "$work" && rm -f "$work.ext4"; }
   rm -rf "$work"
-  [[ -z ${BENCH_SCRATCH:-} ]] || { cd / && umount "$work" && rmdir "$work" && rm -f "$work.ext4"; }
 }
 
 # bench_setting: how the bench talks to the server and where its scratch is.
