@@ -10,6 +10,19 @@ namespace {
 // at once keep ahead of the replies without crowding a small machine.
 constexpr int kGatheringsAtOnce = 4;
 
+// The same sources with an environment of their own. Copies of one process
+// environment share their data, and the settings library fills that data's
+// text forms lazily without a lock: gatherings on several threads that read
+// one shared environment race, and a text can be lost.
+SystemSources unsharedSources(const SystemSources& sources)
+{
+    SystemSources own = sources;
+    own.environment = QProcessEnvironment();
+    for (const QString& name : sources.environment.keys())
+        own.environment.insert(name, sources.environment.value(name));
+    return own;
+}
+
 }  // namespace
 
 SystemValuesQueue::SystemValuesQueue(QObject* parent) : QObject(parent)
@@ -29,7 +42,7 @@ void SystemValuesQueue::start(int count, const SystemSources& sources)
 {
     stop();
     for (int index = 0; index < count; ++index) {
-        workers.start([this, fromStart = currentStart, index, sources] {
+        workers.start([this, fromStart = currentStart, index, sources = unsharedSources(sources)] {
             const SystemValues values = currentSystemValues(sources);
             QMetaObject::invokeMethod(
                 this, [this, fromStart, index, values] { arrived(fromStart, index, values); }, Qt::QueuedConnection);
