@@ -365,3 +365,28 @@ TEST(MacVersion, ComesFromTheSystemVersionFile)
 }
 
 }  // namespace
+
+// Gatherings on several threads at once each read the environment they were
+// handed. A process environment made from the process's own fills in its texts
+// on first reading, unguarded: threads that shared one would race there, and
+// a lost text shows up as a leak under the address sanitizer.
+TEST(SystemValuesQueue, GatheringsAtOnceReadNoEnvironmentInCommon)
+{
+    for (int variable = 0; variable < 300; ++variable)
+        qputenv(QByteArray("VE_GATHERING_") + QByteArray::number(variable), QByteArray(60, 'v'));
+    FakeSystem system;
+    system.writeFile(system.sources().osReleaseFile, "PRETTY_NAME=\"Test OS\"\n");
+    system.writeUname("-m", prints("x86_64"));
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+    const int rounds = 40;
+    const int perRound = 8;
+    for (int round = 0; round < rounds; ++round) {
+        Vellora::SystemSources sources = system.sources();
+        sources.environment = QProcessEnvironment::systemEnvironment();  // its texts not made yet
+        queue.start(perRound, sources);
+        ASSERT_TRUE(gathered.waitFor(size_t((round + 1) * perRound)));
+    }
+    for (const auto& [index, values] : gathered.values())
+        EXPECT_EQ(values.arch, QStringLiteral("x86_64")) << index;
+}
