@@ -73,7 +73,9 @@ TEST(HotPlugWatcher, WithoutUdevOnlyWaitsForItsStop)
     const int whileWatching = threadCount();
     watcher.stop();  // a stop it never hears hangs here
     // Its thread was still there to be stopped: it had not ended on its own.
-    EXPECT_EQ(threadCount(), whileWatching - 1);
+    // The kernel counts a joined thread a little longer, so wait for the count.
+    EXPECT_TRUE(waitFor([&] { return threadCount() == whileWatching - 1; }))
+        << threadCount() << " of " << whileWatching;
     EXPECT_FALSE(watcher.isRunning());
     EXPECT_EQ(calls, 0);
 }

@@ -91,11 +91,16 @@ TEST_F(JavaDevices, OpensATabletFoundByDiscovery)
     EXPECT_EQ(control.data[2], 0);
 
     EXPECT_EQ(java().call("destroy " + handle), "ok");
-    EXPECT_TRUE(java().waitForLog("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed."));
+    // The log reaches the harness on a thread of its own: wait for the last line of the close.
+    EXPECT_TRUE(waitUntilDeadline([&] {
+        return java().logLines().find("USBBRIDGE: close_Device: About to release interface and close for handle ")
+               != std::string::npos;
+    }));
     const std::string log = java().logLines();
     EXPECT_NE(log.find("USBBRIDGE: close_Device on handle "), std::string::npos);
+    EXPECT_NE(log.find("USBBRIDGE: readThreadLoop has stopped. No IN transactions will be processed."),
+              std::string::npos);
     EXPECT_NE(log.find("USBBRIDGE: close_Device: About to clear input report queue for handle "), std::string::npos);
-    EXPECT_NE(log.find("USBBRIDGE: close_Device: About to release interface and close for handle "), std::string::npos);
     EXPECT_FALSE(fake.interfaceClaimed());
 }
 
