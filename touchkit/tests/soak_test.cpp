@@ -121,7 +121,9 @@ TEST_F(KitTest, SoakOfPluggingCommandsAndReportsEndsWithEverythingJoinedAndClose
     EXPECT_EQ(fakehidraw::openDescriptors(), 0);
     kit.reset();
     frames.clear();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // A joined thread stays in the kernel's count a little longer.
+    EXPECT_TRUE(waitUntilDeadline([&] { return threadCount() == threadsBefore; }))
+        << threadCount() << " threads, " << threadsBefore << " before";
     EXPECT_GT(counters.touches, 1000);
     EXPECT_GT(counters.raws, counters.touches);
     EXPECT_GT(commands, 100);
