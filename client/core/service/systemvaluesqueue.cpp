@@ -1,6 +1,7 @@
 #include "service/systemvaluesqueue.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace Vellora {
 
@@ -10,17 +11,18 @@ namespace {
 // at once keep ahead of the replies without crowding a small machine.
 constexpr int kGatheringsAtOnce = 4;
 
-// The same sources with an environment of their own. Copies of one process
-// environment share their data, and the settings library fills that data's
-// text forms lazily without a lock: gatherings on several threads that read
-// one shared environment race, and a text can be lost.
-SystemSources unsharedSources(const SystemSources& sources)
+// An environment of its own for one gathering, made from the variables'
+// "NAME=value" text. Copies of one process environment share their data, and
+// Qt fills that data's text forms lazily without a lock: gatherings on several
+// threads that read one shared environment race, and a text can be lost.
+QProcessEnvironment environmentFrom(const QStringList& variables)
 {
-    SystemSources own = sources;
-    own.environment = QProcessEnvironment();
-    for (const QString& name : sources.environment.keys())
-        own.environment.insert(name, sources.environment.value(name));
-    return own;
+    QProcessEnvironment environment;
+    for (const QString& variable : variables) {
+        const int equals = variable.indexOf(QLatin1Char('='));
+        environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
+    return environment;
 }
 
 }  // namespace
@@ -41,9 +43,15 @@ SystemValuesQueue::~SystemValuesQueue()
 void SystemValuesQueue::start(int count, const SystemSources& sources)
 {
     stop();
+    // Read once here, on this thread; each gathering builds its own from the text.
+    const QStringList variables = sources.environment.toStringList();
+    SystemSources withoutEnvironment = sources;
+    withoutEnvironment.environment = QProcessEnvironment();
     for (int index = 0; index < count; ++index) {
-        workers.start([this, fromStart = currentStart, index, sources = unsharedSources(sources)] {
-            const SystemValues values = currentSystemValues(sources);
+        workers.start([this, fromStart = currentStart, index, withoutEnvironment, variables] {
+            SystemSources own = withoutEnvironment;
+            own.environment = environmentFrom(variables);
+            const SystemValues values = currentSystemValues(own);
             QMetaObject::invokeMethod(
                 this, [this, fromStart, index, values] { arrived(fromStart, index, values); }, Qt::QueuedConnection);
         });

@@ -372,7 +372,8 @@ TEST(MacVersion, ComesFromTheSystemVersionFile)
 // a lost text shows up as a leak under the address sanitizer.
 TEST(SystemValuesQueue, GatheringsAtOnceReadNoEnvironmentInCommon)
 {
-    for (int variable = 0; variable < 300; ++variable)
+    const int variables = 300;
+    for (int variable = 0; variable < variables; ++variable)
         qputenv(QByteArray("VE_GATHERING_") + QByteArray::number(variable), QByteArray(60, 'v'));
     FakeSystem system;
     system.writeFile(system.sources().osReleaseFile, "PRETTY_NAME=\"Test OS\"\n");
@@ -389,4 +390,6 @@ TEST(SystemValuesQueue, GatheringsAtOnceReadNoEnvironmentInCommon)
     }
     for (const auto& [index, values] : gathered.values())
         EXPECT_EQ(values.arch, QStringLiteral("x86_64")) << index;
+    for (int variable = 0; variable < variables; ++variable)
+        qunsetenv(QByteArray("VE_GATHERING_") + QByteArray::number(variable));
 }
