@@ -53,6 +53,9 @@ class Handler(BaseHTTPRequestHandler):
                 responder.send_simple(self, 404, [("Content-Type", "text/plain")],
                                       b"nothing in the scenario for this request\n")
                 return
+            if app.recorder.count(path) <= behaviour.get("resetFirstRequests", 0):
+                responder.reset_connection(self)
+                return
             responder.respond(self, app.stop, document.substitute(behaviour, urls), make_body)
         except OSError:  # the client went away (TLS errors are OSErrors too)
             self.close_connection = True

@@ -48,6 +48,11 @@ class Recorder:
         with self._lock:
             return list(self._requests)
 
+    def count(self, path):
+        """How many requests for path arrived so far, the current one included."""
+        with self._lock:
+            return sum(1 for entry in self._requests if entry["path"] == path)
+
     def clear(self):
         with self._lock:
             self._requests.clear()

@@ -9,7 +9,7 @@ FILLER = b" " * 4096
 DEFAULT_INTERVAL = 0.05
 
 
-def _reset_connection(handler):
+def reset_connection(handler):
     """Closes the socket with a TCP reset, as a broken link would. The socket
     really closes when the handler releases its stream objects, without the
     orderly shutdown the server would otherwise do first."""
@@ -45,20 +45,20 @@ def _send_body(handler, stop, behaviour, length, chunks):
     for piece in chunks:
         if drop_after is not None and sent + len(piece) >= drop_after:
             handler.wfile.write(piece[:drop_after - sent])
-            _reset_connection(handler)
+            reset_connection(handler)
             return
         handler.wfile.write(piece)
         sent += len(piece)
         if slow is not None and stop.wait(interval):
-            _reset_connection(handler)
+            reset_connection(handler)
             return
     if drop_after is not None:
-        _reset_connection(handler)
+        reset_connection(handler)
         return
     if behaviour.get("endless"):
         while not stop.wait(interval):
             handler.wfile.write(FILLER)
-        _reset_connection(handler)
+        reset_connection(handler)
 
 
 def respond(handler, stop, behaviour, make_body):
@@ -68,7 +68,7 @@ def respond(handler, stop, behaviour, make_body):
     extra = behaviour.get("headers", [])
     delay = behaviour.get("delaySeconds")
     if delay and stop.wait(float(delay)):
-        _reset_connection(handler)
+        reset_connection(handler)
         return
     if "redirect" in behaviour:
         send_simple(handler, int(behaviour.get("redirectStatus", 302)),

@@ -88,6 +88,18 @@ QUrl withUserInfoDecodedAgain(QUrl url)
 }
 
 // Replies without an HTTP status (other schemes) pass; HTTP ones only with 2xx.
+// Qt 5 may end a reply whose connection dropped part-way through the body as
+// complete, without an error, after it re-sent the request: the length the
+// headers announced tells. Qt removes that header from a body it decompressed.
+QString shortBodyFailure(const QNetworkReply* reply, qint64 received)
+{
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || received == announced)
+        return QString();
+    return QStringLiteral("The connection closed after %1 of %2 bytes").arg(received).arg(announced);
+}
+
 bool hasSuccessStatus(const QNetworkReply* reply, int* status)
 {
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -290,6 +302,7 @@ void Downloader::downloadFinished(QNetworkReply* reply)
     QNetworkReply::NetworkError error = reply->error();
     QString errorText = reply->errorString();
     int status = 0;
+    const QString shortBody = shortBodyFailure(reply, download.received + reply->bytesAvailable());
     if (!download.failure.isEmpty()) {  // ended early, and logged
         error = QNetworkReply::UnknownContentError;
         errorText = download.failure;
@@ -299,6 +312,10 @@ void Downloader::downloadFinished(QNetworkReply* reply)
     } else if (!hasSuccessStatus(reply, &status)) {
         error = QNetworkReply::UnknownContentError;
         errorText = QStringLiteral("The server replied with HTTP status %1").arg(status);
+        logPackageFailure(reply->url(), errorText);
+    } else if (!shortBody.isEmpty()) {
+        error = QNetworkReply::RemoteHostClosedError;
+        errorText = shortBody;
         logPackageFailure(reply->url(), errorText);
     } else if (!saveToDisk(download, reply)) {
         error = QNetworkReply::UnknownContentError;
@@ -332,8 +349,18 @@ void Downloader::downloadFileFinished(QNetworkReply* reply)
     else if (reply->error() != QNetworkReply::NoError)
         logNamedFailure(download.name, errorForLog(reply));
     else
-        emit done(reply->readAll(), download.name);
+        finishNamed(reply, download.name);
     reply->deleteLater();
+}
+
+void Downloader::finishNamed(QNetworkReply* reply, const QString& name)
+{
+    const QByteArray body = reply->readAll();
+    const QString shortBody = shortBodyFailure(reply, body.size());
+    if (shortBody.isEmpty())
+        emit done(body, name);
+    else
+        logNamedFailure(name, shortBody);
 }
 
 void Downloader::onSslError(QNetworkReply* reply, QList<QSslError> errors)

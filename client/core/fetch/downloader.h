@@ -89,6 +89,7 @@ private:
     bool reuseCachedFile(const Update& update);
     bool saveChunk(PackageDownload& download, QNetworkReply* reply);
     bool saveToDisk(PackageDownload& download, QNetworkReply* reply);
+    void finishNamed(QNetworkReply* reply, const QString& name);
 
     QNetworkAccessManager manager;
     std::map<QNetworkReply*, PackageDownload> downloads;

@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "The server replied with HTTP status 302", "The server replied with HTTP status 302"},
         FailedDownload{"connection dropped mid body", "dropped.run", false, QNetworkReply::RemoteHostClosedError, "",
                        ""},
+        FailedDownload{"connection dropped mid body of a re-sent request", "dropped-after-a-reset.run", false,
+                       QNetworkReply::RemoteHostClosedError, "", ""},
         FailedDownload{"untrusted certificate", "pen-2.0.run", true, QNetworkReply::SslHandshakeFailedError, "", ""}),
     CaseNameOf());
 

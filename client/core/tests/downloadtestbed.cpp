@@ -84,6 +84,10 @@ QJsonObject DownloadTestbed::scenario() const
         {QStringLiteral("moved.run"),
          fromFile(file, {{QStringLiteral("redirect"), QStringLiteral("{base}/packages/pen-2.0.run")}})},
         {QStringLiteral("dropped.run"), fromFile(file, {{QStringLiteral("dropAfterBytes"), 100000}})},
+        // Qt re-sends a request whose connection was reset before any answer;
+        // it has been seen to take the cut body of the re-sent one as complete.
+        {QStringLiteral("dropped-after-a-reset.run"),
+         fromFile(file, {{QStringLiteral("resetFirstRequests"), 1}, {QStringLiteral("dropAfterBytes"), 100000}})},
         // About five seconds: long enough to act while it runs.
         {QStringLiteral("slow.run"),
          fromFile(file, {{QStringLiteral("slow"), QJsonObject{{QStringLiteral("chunkBytes"), 65536},

@@ -264,6 +264,15 @@ class UpdateServerTest(unittest.TestCase):
             response.read()
         self.assertLessEqual(len(received), 50000)
 
+    def test_the_first_requests_can_be_reset_unanswered(self):
+        self.server.set_scenario({"packages": {
+            "flaky.bin": {"content": "body", "resetFirstRequests": 2}}})
+        for _ in range(2):
+            with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
+                self.get("/packages/flaky.bin")
+        _, body = self.get("/packages/flaky.bin")
+        self.assertEqual(body, b"body")
+
     def test_extra_headers_go_with_every_answer_in_order(self):
         cookies = [["Set-Cookie", "a=1; Path=/"], ["Set-Cookie", "b=2"]]
         self.server.set_scenario({
