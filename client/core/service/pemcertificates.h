@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslCertificate>
 
 namespace Vellora {
 
@@ -10,5 +11,9 @@ namespace Vellora {
 // reads, so that a caller can compare blocks before paying for parsing them.
 // As there, a marker line that does not end where it should ends the reading.
 QList<QByteArray> pemCertificateBlocks(const QByteArray& text);
+
+// The certificate that one of those blocks holds as Qt reads it from PEM (its
+// first; null when there is none).
+QSslCertificate certificateInBlock(const QByteArray& block);
 
 }  // namespace Vellora

@@ -65,7 +65,7 @@ QList<QSslCertificate> systemRootCertificates()
             if (seen.contains(der))
                 continue;
             seen.insert(der);
-            const QSslCertificate root(der, QSsl::Der);
+            const QSslCertificate root = certificateInBlock(der);
             if (!root.isNull())
                 roots.append(root);
         }

@@ -82,7 +82,7 @@ QList<QSslCertificate> parsedBlocks(const QByteArray& text)
 {
     QList<QSslCertificate> certificates;
     for (const QByteArray& block : pemCertificateBlocks(text)) {
-        const QSslCertificate certificate(block, QSsl::Der);
+        const QSslCertificate certificate = certificateInBlock(block);
         if (!certificate.isNull())
             certificates.append(certificate);
     }
@@ -122,6 +122,11 @@ const PemCase kPemCases[] = {
     {"a body with characters outside base64",
      [](const QByteArray& a, const QByteArray& b) { return replaced(a, "\nM", "\n!M") + b; }},
     {"a begin marker without an end", [](const QByteArray& a, const QByteArray& b) { return a + b.left(100); }},
+    {"two certificates in one block",
+     [](const QByteArray& a, const QByteArray& b) {
+         const QByteArray both = QSslCertificate(a, QSsl::Pem).toDer() + QSslCertificate(b, QSsl::Pem).toDer();
+         return "-----BEGIN CERTIFICATE-----\n" + both.toBase64() + "\n-----END CERTIFICATE-----\n";
+     }},
     {"a block of another kind",
      [](const QByteArray& a, const QByteArray& b) { return replaced(a, " CERTIFICATE-----", " X509 CRL-----") + b; }},
 };
