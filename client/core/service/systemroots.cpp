@@ -24,8 +24,8 @@ const char* const kBundlesOutsideTheFolders[] = {
 };
 
 // Every file to read, once however many names lead to it: the folders'
-// "*.pem" and "*.crt" entries (their hashed links to the same files excluded),
-// then the bundles.
+// "*.pem" and "*.crt" entries (the names are matched regardless of case, as
+// Qt does; the hashed "*.0" links match neither), then the bundles.
 QStringList certificateFiles()
 {
     QStringList files;
@@ -61,6 +61,7 @@ QList<QSslCertificate> systemRootCertificates()
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
+        // A root met again (most stand in the bundle too) has the same bytes.
         for (const QByteArray& der : pemCertificateBlocks(file.readAll())) {
             if (seen.contains(der))
                 continue;
