@@ -1,6 +1,7 @@
 #include "roottrust.h"
 
 #include "service/httpstrust.h"
+#include "service/systemroots.h"
 
 #include <QFile>
 #include <QSslCertificate>
@@ -21,7 +22,7 @@ void trustCompiledInRoot()
         if (!file.open(QIODevice::ReadOnly))
             return;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+        QList<QSslCertificate> certificates = systemRootCertificates();
         certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
         configuration.setCaCertificates(certificates);
         QSslConfiguration::setDefaultConfiguration(configuration);
