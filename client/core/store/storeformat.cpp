@@ -21,6 +21,12 @@ QString& writeFailure()
     return failure;
 }
 
+QByteArray& writtenText()
+{
+    static QByteArray text;
+    return text;
+}
+
 bool failed(const QString& why)
 {
     writeFailure() = why;
@@ -59,6 +65,7 @@ bool readsBackAs(const QByteArray& text, const QSettings::SettingsMap& map)
 bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
 {
     writeFailure().clear();
+    writtenText() = QByteArray();
     const std::optional<QByteArray> text = writeIniText(map);
     if (!text)
         return failed(QStringLiteral("a value has a type the store cannot hold"));
@@ -76,6 +83,7 @@ bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
         return failed(systemError());
     if (written.st_size != text->size())
         return failed(QStringLiteral("%1 of %2 bytes written").arg(written.st_size).arg(text->size()));
+    writtenText() = *text;
     return true;
 }
 
@@ -91,6 +99,11 @@ QSettings::Format format()
 QString takeWriteFailure()
 {
     return std::exchange(writeFailure(), QString());
+}
+
+QByteArray takeWrittenText()
+{
+    return std::exchange(writtenText(), QByteArray());
 }
 
 }  // namespace Vellora::StoreFormat

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSettings>
 #include <QString>
 
@@ -18,6 +19,10 @@ QSettings::Format format();
 // Why the last write of this process failed, once; empty when it did not, or
 // when it failed before the text was written.
 QString takeWriteFailure();
+
+// The text of the last write of this process that succeeded, once; null when
+// none did since the last call.
+QByteArray takeWrittenText();
 
 }  // namespace StoreFormat
 

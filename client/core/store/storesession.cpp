@@ -1,36 +1,17 @@
 #include "store/storesession.h"
 
-#include "parameters/clientinfo.h"
 #include "run/logging.h"
+#include "store/storecopy.h"
 #include "store/storeformat.h"
 
 namespace Vellora {
 
-namespace {
-
-// The settings library forgets its parsed copy of a store of more than a few
-// hundred keys as soon as the last object on it goes, and the next object
-// parses the whole file again. One object held for the life of the process
-// keeps the copy; each new object still compares the file's size and time and
-// reads it again when another process has written it.
-void keepStoreParsed()
-{
-    static const QSettings kept(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(),
-                                ClientInfo::application());
-    Q_UNUSED(kept);
-}
-
-}  // namespace
-
-StoreSession::StoreSession()
-    : settings(StoreFormat::format(), QSettings::UserScope, ClientInfo::organization(), ClientInfo::application())
-{
-    keepStoreParsed();
-}
+StoreSession::StoreSession() : settings(StoreCopy::open()) {}
 
 StoreSession::~StoreSession()
 {
     commit();
+    StoreCopy::close();
 }
 
 bool StoreSession::commit()
@@ -39,7 +20,9 @@ bool StoreSession::commit()
         return true;
     changed = false;
     settings.sync();
-    if (settings.status() == QSettings::NoError)
+    const bool written = settings.status() == QSettings::NoError;
+    StoreCopy::written(written);
+    if (written)
         return true;
     const QString failure = StoreFormat::takeWriteFailure();
     Logging() << "ERROR: The settings store" << settings.fileName() << "was not written:"

@@ -9,7 +9,8 @@
 
 namespace Vellora {
 
-// One visit to the per-user store: read when it opens, changed in this process,
+// One visit to the per-user store: read when it opens (again only when another
+// process wrote it since, StoreCopy), changed in this process,
 // written back at commit() or when it goes, while other processes wait for it
 // (StoreLock). The settings library stays inside, so every change is one this
 // object knows of and writes: a write of the store replaces it whole or not at
@@ -39,7 +40,7 @@ public:
     void clear();
 
 private:
-    QSettings settings;
+    QSettings& settings;  // the process's one object on the store (StoreCopy)
     bool changed = false;
 };
 

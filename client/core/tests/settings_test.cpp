@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Vellora::Config;
@@ -395,5 +396,90 @@ TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
     Settings().setCachedFile(QStringLiteral("U8"), QStringLiteral("/dl/8b.run"));
     EXPECT_TRUE(storeText().contains("/elsewhere/7.run"));
 }
+
+// Another process changes the store between two openings of this one, right
+// after this one wrote and read it, so that the file's times may well not
+// have moved on: by a new file renamed over it or by a rewrite in place, of
+// the same size or not, even with the old modification time put back (as a
+// copy that keeps times does), in a store small enough for the settings
+// library to keep a copy of its own or too large for that.
+struct ChangeByAnotherProcess
+{
+    const char* name;
+    int records;
+    bool inPlace;  // the same file rewritten, else a new one renamed over it
+    const char* newFile;
+    bool keepsTime = false;  // in place only
+};
+
+class StoreChangedByAnotherProcess : public SettingsStore, public testing::WithParamInterface<ChangeByAnotherProcess>
+{
+protected:
+    static ino_t inodeOf(const QString& path)
+    {
+        struct stat status = {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    // sed renames its output over the file; the shell writes the new text
+    // over the old one without truncating it, and may put the old time back.
+    static void changeInAnotherProcess(const QString& from, const QString& to)
+    {
+        const QString store = Settings().fileName();
+        QProcess child;
+        if (GetParam().inPlace) {
+            const QString text = QString::fromUtf8(storeText()).replace(from, to);
+            struct stat status = {};
+            ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &status), 0);
+            const QString time = QStringLiteral("@%1.%2")
+                                     .arg(status.st_mtim.tv_sec)
+                                     .arg(status.st_mtim.tv_nsec, 9, 10, QLatin1Char('0'));
+            const QString keepTime = GetParam().keepsTime ? QStringLiteral(" && touch -m -d \"$3\" \"$2\"") : QString();
+            child.start(QStringLiteral("sh"),
+                        {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" 1<>\"$2\"") + keepTime,
+                         QStringLiteral("sh"), text, store, time});
+        } else {
+            child.start(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s#%1#%2#").arg(from, to), store});
+        }
+        ASSERT_TRUE(child.waitForFinished(testDeadlineMs()));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    }
+};
+
+TEST_P(StoreChangedByAnotherProcess, IsSeenAtTheNextOpening)
+{
+    const QString oldFile = QStringLiteral("/dl/7.run");
+    const QString newFile = QString::fromLatin1(GetParam().newFile);
+    {
+        Settings settings;
+        for (int n = 0; n < GetParam().records; ++n)
+            settings.setCachedFile(QStringLiteral("U%1").arg(n), QStringLiteral("/dl/%1.run").arg(n));
+    }
+    ASSERT_EQ(Settings().getCachedFile(QStringLiteral("U7")), oldFile);
+    const qint64 sizeBefore = storeText().size();
+    const ino_t inodeBefore = inodeOf(Settings().fileName());
+
+    changeInAnotherProcess(oldFile, newFile);
+    ASSERT_EQ(storeText().size() == sizeBefore, newFile.size() == oldFile.size());
+    ASSERT_EQ(inodeOf(Settings().fileName()) == inodeBefore, GetParam().inPlace);
+
+    EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), newFile);
+    Settings().setCachedFile(QStringLiteral("U9"), QStringLiteral("/dl/9b.run"));
+    EXPECT_TRUE(storeText().contains(newFile.toUtf8()));
+}
+
+const ChangeByAnotherProcess kChanges[] = {
+    {"SmallStoreRenamedSameSize", 10, false, "/dl/8.run"},
+    {"SmallStoreInPlaceSameSize", 10, true, "/dl/8.run"},
+    {"SmallStoreRenamedLonger", 10, false, "/elsewhere/7.run"},
+    {"LargeStoreRenamedSameSize", 500, false, "/dl/8.run"},
+    {"LargeStoreInPlaceSameSize", 500, true, "/dl/8.run"},
+    {"LargeStoreInPlaceLonger", 500, true, "/elsewhere/7.run"},
+    {"SmallStoreInPlaceSameSizeAndTime", 10, true, "/dl/8.run", true},
+    {"LargeStoreInPlaceSameSizeAndTime", 500, true, "/dl/8.run", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, StoreChangedByAnotherProcess, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<ChangeByAnotherProcess>& info) { return info.param.name; });
 
 }  // namespace
