@@ -89,12 +89,16 @@ protected:
         return process.readAllStandardOutput();
     }
 
-    // The id of the installer's window with exactly this title, once it is shown.
+    // The id of the installer's window with exactly this title, once it is shown
+    // (xdotool's own --sync gives up when a window it looks at goes away meanwhile).
     QString waitForWindow(const QString& title)
     {
         const QString pattern = '^' + QRegularExpression::escape(title) + '$';
-        const QByteArray found =
-            tool(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", pattern});
+        QByteArray found;
+        EXPECT_TRUE(waitUntilDeadline([&] {
+            found = tool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", pattern}, false);
+            return !found.trimmed().isEmpty();
+        })) << title.toStdString();
         return QString::fromLatin1(found.split('\n').value(0));
     }
 

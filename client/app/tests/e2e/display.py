@@ -101,6 +101,19 @@ class PrivateDisplay:
         finally:
             _xlib.XCloseDisplay(connection)
 
+    def shown_window(self, name_pattern):
+        """The first visible window whose name matches, once there is one.
+        xdotool's own --sync gives up when a window it looks at goes away
+        meanwhile, as windows of a starting program do."""
+        found = []
+
+        def shown():
+            found[:] = self.xdotool("search", "--onlyvisible", "--name", name_pattern).stdout.split()
+            return found
+
+        wait_for(shown, "a window named " + name_pattern)
+        return found[0]
+
     def xdotool(self, *arguments, timeout=None):
         return subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.name),
                               capture_output=True, text=True, timeout=timeout or test_deadline())

@@ -16,8 +16,7 @@ class MessageBox(VeclientTestCase):
                                        "-url", self.endpoint())
             run = subprocess.Popen(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL)
             try:
-                found = display.xdotool("search", "--sync", "--name", "^Pen Tablet$")
-                window = found.stdout.split()[0]
+                window = display.shown_window("^Pen Tablet$")
                 self.assertIsNone(run.poll())  # waiting for the user
                 # A box just mapped may miss a key: press until the run ends.
                 def pressed_and_ended():

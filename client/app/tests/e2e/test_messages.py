@@ -58,8 +58,7 @@ class MessagesOnScreen(VeclientTestCase):
         process = subprocess.Popen(veclient_command("-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
                                                     "-url", self.endpoint()),
                                    env=self.display.environment(self.env), cwd=self.work, stdin=subprocess.DEVNULL)
-        window = self.display.xdotool("search", "--sync", "--onlyvisible", "--name", VIEWER_TITLE).stdout.split()[0]
-        return process, window
+        return process, self.display.shown_window(VIEWER_TITLE)
 
     def test_escape_puts_off_and_reading_records_the_message(self):
         run, window = self.start()

@@ -64,14 +64,7 @@ class TrayCase(VeclientTestCase):
         self.display.xdotool("mousemove", "--window", window, "11", "11", "click", "--repeat", "2", "--delay", "80", "1")
 
     def question(self):
-        found = []
-
-        def shown():
-            found[:] = self.display.xdotool("search", "--onlyvisible", "--name", QUESTION_TITLE).stdout.split()
-            return found
-
-        wait_for(shown, "the update question")
-        return found[0]
+        return self.display.shown_window(QUESTION_TITLE)
 
 
 class Tray(TrayCase):
