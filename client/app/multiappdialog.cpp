@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -257,7 +258,11 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     ui->pshUpdate->hide();
     ui->pshCheck->hide();
     ui->progressBar->setValue(0);
-    ui->treeUpdate->clearSelection();
+    // The selected row and its notes are for the eye: a silent run never
+    // shows the window, so it leaves them as the answer set them.
+    const bool showsRow = !isSilent();
+    if (showsRow)
+        ui->treeUpdate->clearSelection();
     if (!row) {
         endLoop();
         return;
@@ -265,7 +270,8 @@ void MultiAppDialog::runPass(QTreeWidgetItem* row)
     queue.setState(InstallQueue::State::Downloading);
     installation.holdRecords();
     Vellora::Logging() << row->text(0);
-    row->setSelected(true);
+    if (showsRow)
+        row->setSelected(true);
     currentUpdate = queue.update();
     ui->labelProgress->setText(tr("Downloading update %1 ...").arg(currentUpdate.getTitle()));
     installation.download(currentUpdate);
@@ -334,7 +340,10 @@ void MultiAppDialog::cancelProgress()
 void MultiAppDialog::install(const Vellora::Update& update)
 {
     queue.setState(InstallQueue::State::Installing);
-    outputView.clear();
+    // A command's output shows the view even in a silent run; there an empty
+    // view, never shown, is not cleared again for every package.
+    if (!isSilent() || !outputView.document()->isEmpty())
+        outputView.clear();
     currentUpdate = update;
     ui->labelProgress->setText(tr("Installing update \"%1\"").arg(currentUpdate.getTitle()));
     // The product of the update's own row, whichever product the run names.

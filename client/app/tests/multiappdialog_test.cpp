@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -659,6 +660,21 @@ TEST_F(UpdateManager, ASilentRunInstallsEverythingAndEndsWith0)
     const QByteArray stored = store.readAll();
     for (const char* code : {"U15", "U20", "T3"})
         EXPECT_TRUE(stored.contains(QByteArray(code) + "\\Result=0")) << code << " in " << stored.constData();
+}
+
+// A command's output shows even in a silent run: each package's, alone.
+TEST_F(UpdateManager, ASilentRunsOutputViewHoldsTheLastCommandsOutputOnly)
+{
+    QJsonObject scenario = twoProducts(script(QStringLiteral("echo \"output of $1\"")));
+    scenario["replies"] =
+        QJsonArray{reply("P1", "Pen Tablet", {update("U20", "2.0", "pen.sh"), update("U15", "1.5", "pen.sh")})};
+    EXPECT_EQ(runSilent(scenario), 0);
+    QStringList shownOutput;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<QTextEdit*>(shown); view && view->isVisible())
+            shownOutput << view->toPlainText().trimmed();
+    }
+    EXPECT_EQ(shownOutput, QStringList{QStringLiteral("output of U20")});
 }
 
 TEST_F(UpdateManager, ASilentRunEndsWithTheFirstFailure)

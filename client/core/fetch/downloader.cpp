@@ -185,6 +185,8 @@ QNetworkReply* Downloader::startPackage(const QUrl& url, const Update& update, s
     download.update = update;
     download.target = LocalFile::getDownloadLocation(url.toString(QUrl::FullyEncoded));
     download.maxBytes = maxBytes;
+    if (!update.getChecksum().isEmpty())
+        download.checksum = std::make_unique<ChecksumCheck>(update.getChecksum(), update.getChecksumAlg());
     return reply;
 }
 
@@ -265,11 +267,14 @@ bool Downloader::saveChunk(PackageDownload& download, QNetworkReply* reply)
             return fail("Could not open ", " for writing: ", download.file->errorString());
     }
     while (reply->bytesAvailable() > 0) {
-        if (!download.file->write(reply->read(kChunkSize))) {
+        const QByteArray chunk = reply->read(kChunkSize);
+        if (!download.file->write(chunk)) {
             const QString error = download.file->errorString();
             download.file->discard();
             return fail("File operation failed for ", ": ", error);
         }
+        if (download.checksum)
+            download.checksum->add(chunk);
     }
     return true;
 }
@@ -320,9 +325,7 @@ void Downloader::downloadFinished(QNetworkReply* reply)
     } else if (!saveToDisk(download, reply)) {
         error = QNetworkReply::UnknownContentError;
         errorText = download.failure;
-    } else if (!download.update.getChecksum().isEmpty()
-               && !Security::validateChecksum(download.target, download.update.getChecksum(),
-                                              download.update.getChecksumAlg())) {
+    } else if (download.checksum && !download.checksum->matches()) {
         errorText = tr("Invalid checksum. Try again later, or check your internet connection.");
         discardPackage(download.target, download.update.getCode());
         error = QNetworkReply::UnknownContentError;

@@ -18,6 +18,7 @@
 
 namespace Vellora {
 
+class ChecksumCheck;
 class PackageFile;
 
 // Fetches update packages into the account's download directory (reusing one
@@ -72,9 +73,10 @@ private:
         QString target;
         std::optional<qint64> maxBytes;
         qint64 received = 0;
-        std::unique_ptr<PackageFile> file;  // opened with the first byte of a 2xx body
-        QString failure;                    // why the body could not be kept
-        bool canceled = false;              // by cancel(), not by the stall bound
+        std::unique_ptr<PackageFile> file;        // opened with the first byte of a 2xx body
+        std::unique_ptr<ChecksumCheck> checksum;  // of the bytes written, when the update names one
+        QString failure;                          // why the body could not be kept
+        bool canceled = false;                    // by cancel(), not by the stall bound
     };
     // A named body, kept by the reply until it ends.
     struct NamedDownload

@@ -176,6 +176,54 @@ bool verifySignatureOver(const QByteArray& signature, const QString& publicKeyFi
 
 }  // namespace
 
+// A digest taken piecewise; a failed step leaves it without a result.
+class Digest
+{
+public:
+    explicit Digest(const QString& algorithm) : context(EVP_MD_CTX_new())
+    {
+        usable = context && EVP_DigestInit_ex(context.get(), digestNamed(algorithm), nullptr) == 1;
+    }
+
+    void add(const QByteArray& bytes)
+    {
+        usable = usable && EVP_DigestUpdate(context.get(), bytes.constData(), static_cast<size_t>(bytes.size())) == 1;
+    }
+    void addFile(QFile& file) { usable = usable && feedFile(file, context.get(), EVP_DigestUpdate); }
+
+    // Lower-case hexadecimal; empty after a failed step.
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!usable || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+            return QString();
+        return lowerHex(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)));
+    }
+
+private:
+    DigestContext context;
+    bool usable = false;
+};
+
+ChecksumCheck::ChecksumCheck(const QString& checksum, const QString& algorithm)
+    : expected(checksum), digest(std::make_unique<Digest>(algorithm.toLower()))
+{}
+
+ChecksumCheck::~ChecksumCheck() = default;
+
+void ChecksumCheck::add(const QByteArray& bytes)
+{
+    ClearOpenSslErrorsOnExit clearErrors;
+    digest->add(bytes);
+}
+
+bool ChecksumCheck::matches()
+{
+    ClearOpenSslErrorsOnExit clearErrors;
+    return sameChecksum(digest->hex(), expected);
+}
+
 QString Security::generateChecksum(const QString& file, const QString& algorithm)
 {
     ClearOpenSslErrorsOnExit clearErrors;
@@ -184,14 +232,9 @@ QString Security::generateChecksum(const QString& file, const QString& algorithm
     QFile source(file);
     if (file.isEmpty() || !source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
-    DigestContext context(EVP_MD_CTX_new());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex(context.get(), digestNamed(algorithm), nullptr) != 1
-        || !feedFile(source, context.get(), EVP_DigestUpdate)
-        || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return QString();
-    return lowerHex(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)));
+    Digest digest(algorithm);
+    digest.addFile(source);
+    return digest.hex();
 }
 
 bool Security::validateChecksum(const QString& file, const QString& checksum, const QString& algorithm)

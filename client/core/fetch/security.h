@@ -3,9 +3,33 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class QFile;
 
 namespace Vellora {
+
+class Digest;
+
+// The check Security::validateChecksum makes of a file, made of bytes handed
+// over as they pass: a body is checked while it is written, not read back.
+class ChecksumCheck
+{
+public:
+    // The same names and comparison as validateChecksum.
+    ChecksumCheck(const QString& checksum, const QString& algorithm);
+    ~ChecksumCheck();
+    ChecksumCheck(const ChecksumCheck&) = delete;
+    ChecksumCheck& operator=(const ChecksumCheck&) = delete;
+
+    void add(const QByteArray& bytes);
+    // Once, after the last bytes.
+    bool matches();
+
+private:
+    QString expected;
+    std::unique_ptr<Digest> digest;
+};
 
 // Checksums as lower-case hexadecimal text and RSA signature checks; no state.
 // Files are hashed piecewise, so a package of any size needs little memory.

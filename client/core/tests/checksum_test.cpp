@@ -175,6 +175,38 @@ TEST_F(ChecksumRules, DataChecksumIsSha1OfTheBytes)
     EXPECT_FALSE(Security::validateChecksumData("abd", kAbcSha1));
 }
 
+// A body checked while it is written gets the verdict its saved file gets,
+// however it arrives in pieces.
+TEST_F(ChecksumRules, ACheckOverPiecesGivesTheVerdictOfTheSavedFile)
+{
+    const struct
+    {
+        const char* algorithm;
+        QString expected;
+        QByteArrayList pieces;
+        bool matches;
+    } cases[] = {
+        {"SHA256", kAbcSha256.toUpper(), {"ab", "c"}, true},
+        {"Md5", kAbcMd5, {"a", "", "bc"}, true},
+        {"no such digest", kAbcSha1, {"abc"}, true},
+        {"sha1", kEmptySha1, {}, true},
+        {"sha256", kAbcSha256, {"ab", "d"}, false},
+        {"sha1", kAbcSha1 + QLatin1Char(' '), {"abc"}, false},
+        {"SHA256", kAbcSha1, {"a", "bc"}, false},
+    };
+    for (const auto& c : cases) {
+        const QString algorithm = QString::fromLatin1(c.algorithm);
+        SCOPED_TRACE(c.algorithm + (" over " + c.pieces.join('|')).toStdString());
+        Vellora::ChecksumCheck check(c.expected, algorithm);
+        for (const QByteArray& piece : c.pieces)
+            check.add(piece);
+        EXPECT_EQ(check.matches(), c.matches);
+        const QString saved = writeFile(m_dir, QStringLiteral("saved"), c.pieces.join());
+        EXPECT_EQ(Security::validateChecksum(saved, c.expected, algorithm), c.matches);
+    }
+    EXPECT_EQ(ERR_peek_error(), 0UL);
+}
+
 // An unreadable file has no checksum: it must never pass for the digest of
 // whatever part of it was read.
 TEST_F(ChecksumRules, FileThatCannotBeReadGivesNoChecksum)
