@@ -91,6 +91,18 @@ XvfbServer::XvfbServer(int width, int height)
         throw std::runtime_error("Xvfb did not report a display");
     }
     m_display = ":" + number;
+    // A busy machine's new server can turn away the first connections
+    // ("cannot open display"): the display is handed out once one gets in.
+    const bool takesConnections = waitUntilDeadline(
+        [&] {
+            const pid_t probe = spawn({"xrandr", "-display", m_display, "-q"}, true);
+            return probe > 0 && waitFor(probe) == 0;
+        },
+        std::chrono::milliseconds(kStartTimeoutMs));
+    if (!takesConnections) {
+        stop();
+        throw std::runtime_error("Xvfb took no connection on " + m_display);
+    }
 }
 
 XvfbServer::~XvfbServer()

@@ -39,6 +39,9 @@ class PrivateDisplay:
         os.close(write_end)
         with os.fdopen(read_end) as f:
             self.name = ":" + f.readline().strip()
+        # A busy machine's new server can turn away the first connections
+        # ("cannot open display"): the display is handed out once one gets in.
+        wait_for(lambda: self._with_x(lambda connection: True), "the display to take a connection")
         if self.tray:
             self.tray_host = self._start_tray_host()
             # Icons dock only once the host owns the tray selection.
