@@ -87,7 +87,6 @@ QUrl withUserInfoDecodedAgain(QUrl url)
     return url;
 }
 
-// Replies without an HTTP status (other schemes) pass; HTTP ones only with 2xx.
 // Qt 5 may end a reply whose connection dropped part-way through the body as
 // complete, without an error, after it re-sent the request: the length the
 // headers announced tells. Qt removes that header from a body it decompressed.
@@ -100,6 +99,7 @@ QString shortBodyFailure(const QNetworkReply* reply, qint64 received)
     return QStringLiteral("The connection closed after %1 of %2 bytes").arg(received).arg(announced);
 }
 
+// Replies without an HTTP status (other schemes) pass; HTTP ones only with 2xx.
 bool hasSuccessStatus(const QNetworkReply* reply, int* status)
 {
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
