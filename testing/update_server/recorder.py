@@ -1,6 +1,7 @@
 """Keeps every request the server received, in arrival order, in memory for
 GET /_control/requests and as JSON lines in a log file."""
 
+import collections
 import json
 import threading
 import time
@@ -21,6 +22,8 @@ class Recorder:
     def __init__(self, log_path):
         self._lock = threading.Lock()
         self._requests = []
+        # Per path, so that counting stays cheap however long the log grows.
+        self._counts = collections.Counter()
         self._next_seq = 1
         self._log = open(log_path, "a", encoding="utf-8")
 
@@ -40,6 +43,7 @@ class Recorder:
             }
             self._next_seq += 1
             self._requests.append(entry)
+            self._counts[path] += 1
             self._log.write(json.dumps(entry) + "\n")
             self._log.flush()
         return entry
@@ -51,11 +55,12 @@ class Recorder:
     def count(self, path):
         """How many requests for path arrived so far, the current one included."""
         with self._lock:
-            return sum(1 for entry in self._requests if entry["path"] == path)
+            return self._counts[path]
 
     def clear(self):
         with self._lock:
             self._requests.clear()
+            self._counts.clear()
 
     def close(self):
         with self._lock:

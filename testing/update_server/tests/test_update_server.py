@@ -267,11 +267,13 @@ class UpdateServerTest(unittest.TestCase):
     def test_the_first_requests_can_be_reset_unanswered(self):
         self.server.set_scenario({"packages": {
             "flaky.bin": {"content": "body", "resetFirstRequests": 2}}})
-        for _ in range(2):
-            with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
-                self.get("/packages/flaky.bin")
-        _, body = self.get("/packages/flaky.bin")
-        self.assertEqual(body, b"body")
+        for _ in range(2):  # and again once the request log is cleared
+            for _ in range(2):
+                with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
+                    self.get("/packages/flaky.bin")
+            _, body = self.get("/packages/flaky.bin")
+            self.assertEqual(body, b"body")
+            self.server.clear_requests()
 
     def test_extra_headers_go_with_every_answer_in_order(self):
         cookies = [["Set-Cookie", "a=1; Path=/"], ["Set-Cookie", "b=2"]]
