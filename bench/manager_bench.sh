@@ -247,5 +247,5 @@ if ((${#counts[@]} > 1)); then
       "$(ratio "${median[$run-like-${counts[-1]}]}" "${median[$run-like-${counts[0]}]}")"
   done
 fi
-echo "(the loopback server signs every reply with a 4096-bit key, for all alike;"
+echo "(the loopback server signs each distinct reply once, with a 4096-bit key, for all alike;"
 echo " veclient and the strict reference sync each package and each installed file to disk, cp does not)"
