@@ -5,7 +5,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Vellora {
@@ -26,19 +28,34 @@ bool copyContents(QFile& source, QFile& target)
     return source.error() == QFileDevice::NoError;
 }
 
-// Fills a temporary file beside destination and renames it over destination
-// once complete and on disk.
+// Fills a temporary file beside destination and, once it is complete and on
+// disk, puts it in place: where nothing stands under the name it is linked
+// there at once, else renamed over what stands there.
 bool replaceWith(const QString& destination, const std::function<bool(QFile&)>& fill)
 {
     QTemporaryFile temporary(destination + QStringLiteral(".XXXXXX"));
     if (!temporary.open() || !fill(temporary) || !temporary.flush() || ::fsync(temporary.handle()) != 0)
         return false;
+    // Through the open file: Qt's temporary file may have no name yet. A name
+    // it had goes when it closes.
+    const QByteArray openFile = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(temporary.handle());
+    const QByteArray target = QFile::encodeName(destination);
+    if (::linkat(AT_FDCWD, openFile.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
     temporary.close();
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(destination).constData())
-        != 0)
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), target.constData()) != 0)
         return false;
     temporary.setAutoRemove(false);
     return true;
+}
+
+// The source's permission bits, from the open file.
+bool takePermissions(QFile& source, QFile& target)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(source.handle(), &status) == 0 && ::fchmod(target.handle(), status.st_mode & 0777) == 0;
 }
 
 }  // namespace
@@ -53,7 +70,7 @@ bool copyFileReplacing(const QString& source, const QString& destination)
     if (!input.open(QIODevice::ReadOnly))
         return false;
     return replaceWith(destination, [&input](QFile& temporary) {
-        return copyContents(input, temporary) && temporary.setPermissions(input.permissions());
+        return copyContents(input, temporary) && takePermissions(input, temporary);
     });
 }
 

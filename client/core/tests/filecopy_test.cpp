@@ -59,9 +59,12 @@ TEST_F(FileCopy, ReplacesAnExistingFileAndTakesTheSourcesPermissions)
 
 TEST_F(FileCopy, MakesAMissingDestination)
 {
-    write(QStringLiteral("a"), "a");
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    write(QStringLiteral("a"), "a", readOnly);
     EXPECT_TRUE(Commander::copy(path(QStringLiteral("a")), path(QStringLiteral("b"))));
     EXPECT_EQ(read(QStringLiteral("b")), "a");
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("b"))).permissions() & 0x7077, readOnly & 0x7077);
+    EXPECT_EQ(entries(), (QStringList{"a", "b"}));
 }
 
 TEST_F(FileCopy, MissingSourceLeavesTheDestination)
