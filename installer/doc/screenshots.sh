@@ -48,7 +48,7 @@ sleep 30
 #script_end
 SCRIPT
 
-exec {display_fd}< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo $!)
+exec {display_fd}< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null & echo $!)
 read -r -u "$display_fd" xvfb_pid
 read -r -u "$display_fd" display_number
 export DISPLAY=:$display_number

@@ -77,8 +77,12 @@ XvfbServer::XvfbServer(int width, int height)
         throw std::runtime_error("cannot make a pipe for Xvfb");
     fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    m_pid =
-        spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, false);
+    // -noreset: a server resets when its last client leaves and turns away
+    // whoever connects meanwhile ("cannot open display"), and a test's tools
+    // come and go all the time.
+    m_pid = spawn(
+        {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        false);
     close(pipeEnds[1]);
     if (m_pid < 0) {
         close(pipeEnds[0]);

@@ -33,8 +33,12 @@ class PrivateDisplay:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
+        # -noreset: a server resets when its last client leaves and turns away
+        # whoever connects meanwhile ("cannot open display"), and a test's
+        # tools come and go all the time.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:
