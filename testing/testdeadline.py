@@ -35,10 +35,11 @@ def run_limit():
     return watchdog_seconds() + test_deadline()
 
 
-def wait_for(condition, what, seconds=None):
-    """Polls condition until it holds; an AssertionError naming what when the deadline passes."""
+def wait_for(condition, what, seconds=None, poll=0.02):
+    """Polls condition every poll seconds until it holds; an AssertionError
+    naming what when the deadline passes."""
     deadline = time.monotonic() + (test_deadline() if seconds is None else seconds)
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError("gave up waiting for " + what)
-        time.sleep(0.02)
+        time.sleep(poll)

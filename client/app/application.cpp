@@ -128,6 +128,12 @@ int Application::returnANDlaunch(int code)
 
 void Application::endBySignal(int signalNumber)
 {
+    // A session's end may follow SIGTERM with SIGHUP: the records of the
+    // installs done so far are still to be written.
+    if (signalRunCode) {
+        Logging() << "veclient is ending already; signal" << signalNumber << "does not cut the end short";
+        return;
+    }
     Logging() << "veclient ended by signal" << signalNumber;
     signalRunCode = SignalEnd::runCode(signalNumber);
     QCoreApplication::exit(*signalRunCode);

@@ -63,8 +63,9 @@ public slots:
     // The 500 ms tick: writes this run's state, or ends it when asked to quit.
     void killMeOrNot() { instance.tick(); }
     void afterCheck();
-    // Ends the run with 128 + the signal's number, whatever the loop's code;
-    // its end (returnANDlaunch) lets a running install command finish first.
+    // Ends the run with 128 + the first signal's number, whatever the loop's
+    // code; its end (returnANDlaunch) lets a running install command finish
+    // first. A later, different signal is only logged.
     void endBySignal(int signalNumber);
 
 private:

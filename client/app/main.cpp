@@ -151,9 +151,19 @@ int main(int argc, char* argv[])
     if (lacksProductVersion(mode, *config))
         return application.returnANDlaunch(Vellora::RunCode::kWrongParameter);
 
+    // A logout or a service stop ends the run through its end, as any end
+    // does: caught from before the guard is taken, so that no signal leaves
+    // the guard's segment behind.
+    Vellora::SignalEnd signalEnd;
+    QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
+    const auto endRun = [&](int code) {
+        signalEnd.readSignal();
+        return application.returnANDlaunch(code);
+    };
+
     if (application.isAlreadyRunning(key)) {
         if (!application.isHidden())
-            return application.returnANDlaunch(Vellora::RunCode::kSuccess);
+            return endRun(Vellora::RunCode::kSuccess);
         application.killOther();
     }
 
@@ -166,16 +176,11 @@ int main(int argc, char* argv[])
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";
-            return application.returnANDlaunch(Vellora::RunCode::kNothingRegistered);
+            return endRun(Vellora::RunCode::kNothingRegistered);
         }
     }
 
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
-    // A logout or a service stop ends the run through the loop, as any end does.
-    Vellora::SignalEnd signalEnd;
-    QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
     application.checkForUpdates();
-    const int code = QApplication::exec();
-    signalEnd.readSignal();
-    return application.returnANDlaunch(code);
+    return endRun(QApplication::exec());
 }

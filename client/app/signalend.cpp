@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -12,14 +13,21 @@ namespace Vellora {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 int pipeEnds[2] = {-1, -1};
-volatile sig_atomic_t signalsSeen = 0;
+// One bit per signal number that came; any thread may take a signal.
+std::atomic<unsigned> signalsSeen{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "used in a signal handler");
+// The actions the handler replaced; an ignored signal is left as it was.
+struct sigaction replaced[kSignalCount];
+bool caught[kSignalCount] = {};
 
 // Async-signal-safe only: the other ending signals are blocked meanwhile.
 void onEndingSignal(int number)
 {
-    if (signalsSeen++ > 0) {
+    const unsigned bit = 1u << number;
+    if (signalsSeen.fetch_or(bit) & bit) {
         std::signal(number, SIG_DFL);
         std::raise(number);
         return;
@@ -30,16 +38,28 @@ void onEndingSignal(int number)
     errno = savedErrno;
 }
 
-void setHandler(void (*handler)(int))
+void catchEndingSignals()
 {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = onEndingSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int number : kEndingSignals)
         sigaddset(&action.sa_mask, number);
-    for (const int number : kEndingSignals)
-        ::sigaction(number, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction current = {};
+        ::sigaction(kEndingSignals[i], nullptr, &current);
+        caught[i] = current.sa_handler != SIG_IGN && ::sigaction(kEndingSignals[i], &action, &replaced[i]) == 0;
+    }
+}
+
+void restoreEndingSignals()
+{
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (caught[i])
+            ::sigaction(kEndingSignals[i], &replaced[i], nullptr);
+        caught[i] = false;
+    }
 }
 
 }  // namespace
@@ -52,14 +72,14 @@ SignalEnd::SignalEnd(QObject* parent) : QObject(parent)
     signalsSeen = 0;
     notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &SignalEnd::readSignal);
-    setHandler(onEndingSignal);
+    catchEndingSignals();
 }
 
 SignalEnd::~SignalEnd()
 {
     if (!notifier)
         return;
-    setHandler(SIG_DFL);
+    restoreEndingSignals();
     delete notifier;
     for (int& end : pipeEnds) {
         ::close(end);
@@ -70,7 +90,7 @@ SignalEnd::~SignalEnd()
 void SignalEnd::readSignal()
 {
     unsigned char byte = 0;
-    if (::read(pipeEnds[0], &byte, 1) == 1)
+    while (notifier && ::read(pipeEnds[0], &byte, 1) == 1)
         emit arrived(byte);
 }
 

@@ -8,8 +8,11 @@ namespace Vellora {
 
 // Turns SIGTERM, SIGHUP and SIGINT into a signal of the event loop, so that
 // a logout or a service stop ends a run like any other end. The handler only
-// writes the signal's number into a pipe that the loop watches; a second
-// signal ends the process at once, as the signal's default does.
+// writes the signal's number into a pipe that the loop watches. A signal
+// that was ignored when this object was made stays ignored (nohup, a shell's
+// background job); a signal that comes a second time ends the process at
+// once, as its default does (a double Ctrl-C), while a different one does
+// not cut the orderly end short.
 class SignalEnd : public QObject
 {
     Q_OBJECT
@@ -22,8 +25,8 @@ public:
     // The run code of a run ended by the signal: 128 + its number.
     static int runCode(int signalNumber) { return 128 + signalNumber; }
 
-    // Reports a signal that came while the event loop was held (a silent
-    // install waits for its command) and so was not reported yet.
+    // Reports the signals that came while the event loop was not running
+    // or was held (a silent install waits for its command), in their order.
     void readSignal();
 
 signals:

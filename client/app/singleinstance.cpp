@@ -7,31 +7,40 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/shm.h>
+#include <unistd.h>
+
 namespace Vellora {
 
 namespace {
 
 constexpr int kTickMilliseconds = 500;
+// Our own runs change the segment only under the guard file's lock, so only
+// another user's segment of the same number can go away while we look.
+constexpr int kJoinAttempts = 5;
+constexpr useconds_t kJoinPauseMicroseconds = 20000;
 
-// The shared byte under the segment's lock, for one read or write; null
-// when this run holds no segment or cannot take the lock.
+const char kWithoutGuard[] = "Running without the single-instance check:";
+
+bool isGone(int error)
+{
+    return error == ENOENT || error == EINVAL || error == EIDRM;
+}
+
+// The shared byte under the guard file's lock, for one read or write; null
+// when this run holds no segment.
 class LockedByte
 {
 public:
-    explicit LockedByte(QSharedMemory& memory) : memory(memory), locked(memory.lock()) {}
-    ~LockedByte()
-    {
-        if (locked)
-            memory.unlock();
-    }
-    LockedByte(const LockedByte&) = delete;
-    LockedByte& operator=(const LockedByte&) = delete;
+    LockedByte(const GuardFile& file, const SharedByte& memory) : lock(file), byte(memory.byte()) {}
 
-    char* get() const { return locked ? static_cast<char*>(memory.data()) : nullptr; }
+    char* get() const { return byte; }
 
 private:
-    QSharedMemory& memory;
-    const bool locked;
+    const GuardLock lock;
+    char* const byte;
 };
 
 }  // namespace
@@ -43,54 +52,91 @@ SingleInstance::SingleInstance()
 
 bool SingleInstance::isAlreadyRunning(const QString& key)
 {
-    sharedMemory.setKey(key);
-    if (sharedMemory.create(1, QSharedMemory::ReadWrite)) {
-        startGuard();
+    // Anything that leaves no guard possible (no folder of ours, no System V
+    // memory) leaves this run without it rather than ending it as if another
+    // run were there.
+    QString why;
+    if (!guardFile.open(key, &why)) {
+        Logging() << kWithoutGuard << why;
         return false;
     }
-    // Only an existing segment means another run; anything else (an
-    // unwritable temporary directory, no System V memory) leaves this run
-    // without the guard rather than ending it as if another run were there.
-    if (sharedMemory.error() != QSharedMemory::AlreadyExists) {
-        Logging() << "Running without the single-instance check:" << sharedMemory.errorString();
-        return false;
+    const GuardLock lock(guardFile);
+    Join joined = Join::GoneMeanwhile;
+    for (int attempt = 0; attempt < kJoinAttempts && joined == Join::GoneMeanwhile; ++attempt) {
+        if (attempt > 0)
+            ::usleep(kJoinPauseMicroseconds);
+        joined = join();
     }
-    sharedMemory.attach(QSharedMemory::ReadWrite);
-    switch (segmentHolder(sharedMemory)) {
-    case SegmentHolder::AnotherUser:
-        // Its byte could stop or end our runs at another user's will.
-        Logging() << "Running without the single-instance check: the segment belongs to another user";
-        leave();
-        return false;
+    if (joined == Join::GoneMeanwhile)
+        Logging() << kWithoutGuard << "the segment keeps going away";
+    if (joined == Join::Alone || joined == Join::BesideARun)
+        timer.start(kTickMilliseconds);
+    return joined == Join::BesideARun;
+}
+
+SingleInstance::Join SingleInstance::join()
+{
+    if (memory.create(guardFile.segmentKey())) {
+        *memory.byte() = InstanceGuard::kCreated;
+        return Join::Alone;
+    }
+    return errno == EEXIST ? joinExisting() : notJoined(errno);
+}
+
+SingleInstance::Join SingleInstance::joinExisting()
+{
+    const uid_t user = ::geteuid();
+    const int id = ::shmget(guardFile.segmentKey(), 0, 0);
+    const std::optional<SegmentStatus> found = id == -1 ? std::nullopt : segmentStatus(id);
+    if (!found)
+        return notJoined(errno);
+    // Its byte could stop or end our runs at another user's will: we do not
+    // even attach to it.
+    if (segmentHolder(found->owner, found->creator, found->attachments, false, user) == SegmentHolder::AnotherUser)
+        return anotherUsers();
+    const std::optional<SegmentStatus> attached = memory.attach(id) ? segmentStatus(id) : std::nullopt;
+    const int error = errno;
+    switch (attached ? segmentHolder(attached->owner, attached->creator, attached->attachments, true, user)
+                     : SegmentHolder::AnotherUser) {
+    case SegmentHolder::AnotherRun:
+        return Join::BesideARun;
     case SegmentHolder::NoOtherRun:
         // A run that was killed cannot have left its state for us to obey.
         Logging() << "Taking over the single-instance segment of a run that has ended";
-        startGuard();
-        return false;
-    case SegmentHolder::AnotherRun:
+        *memory.byte() = InstanceGuard::kCreated;
+        return Join::Alone;
+    case SegmentHolder::AnotherUser:
         break;
     }
-    timer.start(kTickMilliseconds);
-    return true;
+    memory.leave();
+    return attached ? anotherUsers() : notJoined(error);
 }
 
-void SingleInstance::startGuard()
+SingleInstance::Join SingleInstance::notJoined(int error)
 {
-    const LockedByte byte(sharedMemory);
-    if (byte.get())
-        *byte.get() = InstanceGuard::kCreated;
-    timer.start(kTickMilliseconds);
+    if (isGone(error))
+        return Join::GoneMeanwhile;
+    if (error == EACCES)
+        return anotherUsers();
+    Logging() << kWithoutGuard << std::strerror(error);
+    return Join::Unguarded;
+}
+
+SingleInstance::Join SingleInstance::anotherUsers()
+{
+    Logging() << kWithoutGuard << "the segment belongs to another user";
+    return Join::Unguarded;
 }
 
 bool SingleInstance::isHidden()
 {
-    const LockedByte byte(sharedMemory);
+    const LockedByte byte(guardFile, memory);
     return byte.get() && *byte.get() == InstanceGuard::kHidden;
 }
 
 void SingleInstance::killOther()
 {
-    const LockedByte byte(sharedMemory);
+    const LockedByte byte(guardFile, memory);
     if (!byte.get())
         return;
     *byte.get() = InstanceGuard::kQuitRequest;
@@ -99,7 +145,7 @@ void SingleInstance::killOther()
 
 void SingleInstance::tick()
 {
-    const LockedByte byte(sharedMemory);
+    const LockedByte byte(guardFile, memory);
     if (!byte.get())
         return;
     const InstanceGuard::Tick outcome = InstanceGuard::tick(*byte.get(), visible, requestTicks);
@@ -112,8 +158,8 @@ void SingleInstance::tick()
 void SingleInstance::leave()
 {
     timer.stop();
-    if (sharedMemory.isAttached())
-        sharedMemory.detach();
+    const GuardLock lock(guardFile);
+    memory.leave();
 }
 
 }  // namespace Vellora

@@ -1,18 +1,23 @@
 #pragma once
 
-#include <QSharedMemory>
+#include "guardfile.h"
+#include "sharedbyte.h"
+
 #include <QString>
 #include <QTimer>
 
 namespace Vellora {
 
-// This run's place among the runs of one API key: the shared memory segment
-// that holds their one byte, and the 500 ms tick that reads and writes it.
-// What the byte means and what a tick does with it: instanceguard.h.
+// This run's place among the runs of one API key: the shared byte they hold
+// (sharedbyte.h), the guard file whose lock every access takes and whose
+// inode names the byte's segment (guardfile.h), and the 500 ms tick that
+// reads and writes the byte. What the byte means and what a tick does with
+// it: instanceguard.h.
 class SingleInstance
 {
 public:
     SingleInstance();
+    ~SingleInstance() { leave(); }
 
     // True when another run of the key (the hashed API key) holds the
     // segment; this run then ticks beside it.
@@ -30,10 +35,23 @@ public:
     void leave();
 
 private:
-    // Writes the state of a run that holds the segment alone, then ticks.
-    void startGuard();
+    enum class Join
+    {
+        Alone,          // this run made the segment
+        BesideARun,     // another run of ours holds it
+        Unguarded,      // the run goes on without the guard; logged
+        GoneMeanwhile,  // the segment went away while we looked: try again
+    };
+    // One try at the key's segment, under the guard file's lock.
+    Join join();
+    Join joinExisting();
+    // Why a try failed, by errno: a segment we may not use is another
+    // user's; any other failure but a segment gone leaves the run unguarded.
+    Join notJoined(int error);
+    Join anotherUsers();
 
-    QSharedMemory sharedMemory;
+    GuardFile guardFile;
+    SharedByte memory;
     QTimer timer;
     int requestTicks = 0;  // ticks this run's own quit request has left
     bool visible = true;

@@ -9,7 +9,7 @@ IsolatedEnvironment::IsolatedEnvironment() : m_root(QDir::tempPath() + QStringLi
 {
     if (!m_root.isValid())
         throw std::runtime_error("cannot create a temporary test directory");
-    for (const QString& dir : {home(), configHome(), tempDir(), runtimeDir()}) {
+    for (const QString& dir : {home(), configHome(), cacheHome(), tempDir(), runtimeDir()}) {
         if (!QDir().mkpath(dir))
             throw std::runtime_error("cannot create " + dir.toStdString());
     }
@@ -22,6 +22,7 @@ QProcessEnvironment IsolatedEnvironment::processEnvironment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome());
     environment.insert(QStringLiteral("TMPDIR"), tempDir());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -32,7 +33,8 @@ QProcessEnvironment IsolatedEnvironment::processEnvironment() const
 void IsolatedEnvironment::apply() const
 {
     const QProcessEnvironment environment = processEnvironment();
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"})
         qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
     qunsetenv("DISPLAY");
 }

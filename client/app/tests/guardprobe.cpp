@@ -1,12 +1,16 @@
 // Prints the single-instance byte that the veclient runs of a hashed API key
-// share, or exits 1 when no such segment exists.
+// share, or exits 1 when no such segment exists. It finds the key's guard
+// file as the runs do, from the same environment.
 //
 // It leaves without detaching, as a killed run would: detaching the last
 // attachment removes the segment, and probing a segment that no run holds
 // any more must not change what the next run finds.
-#include <QSharedMemory>
+#include "guardfile.h"
+
+#include <QString>
 
 #include <cstdio>
+#include <sys/shm.h>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -15,12 +19,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s <hashed key>\n", argv[0]);
         return 2;
     }
-    QSharedMemory memory(QString::fromLatin1(argv[1]));
-    if (!memory.attach(QSharedMemory::ReadOnly) || !memory.lock())
+    Vellora::GuardFile file;
+    QString why;
+    if (!file.open(QString::fromLatin1(argv[1]), &why)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 2;
+    }
+    const Vellora::GuardLock lock(file);
+    const int id = ::shmget(file.segmentKey(), 0, 0);
+    const void* memory = id == -1 ? reinterpret_cast<void*>(-1) : ::shmat(id, nullptr, SHM_RDONLY);
+    if (memory == reinterpret_cast<void*>(-1))
         _exit(1);
-    const char byte = *static_cast<const char*>(memory.constData());
-    memory.unlock();
-    std::printf("%c", byte);
+    std::printf("%c", *static_cast<const char*>(memory));
     std::fflush(stdout);
     _exit(0);
 }

@@ -1,16 +1,19 @@
 #include "application.h"
 #include "childtest.h"
 #include "parameters/config.h"
+#include "guardfile.h"
 #include "instanceguard.h"
+#include "segmentholder.h"
+#include "sharedbyte.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSharedMemory>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/shm.h>
 
 #include <gtest/gtest.h>
 
@@ -53,12 +56,43 @@ TEST(InstanceGuardTick, Table)
     }
 }
 
+struct HolderCase
+{
+    const char* name;
+    uid_t owner;
+    uid_t creator;
+    unsigned long attachments;
+    Vellora::SegmentHolder holder;
+};
+
+constexpr uid_t kUser = 1000;
+constexpr uid_t kNeighbour = 1001;
+
+// As a run finds the segment once attached to it.
+const HolderCase kHolderCases[] = {
+    {"ours, held by another run", kUser, kUser, 2, Vellora::SegmentHolder::AnotherRun},
+    {"ours, left by a run that ended", kUser, kUser, 1, Vellora::SegmentHolder::NoOtherRun},
+    {"the neighbour's", kNeighbour, kNeighbour, 2, Vellora::SegmentHolder::AnotherUser},
+    {"made by the neighbour, handed to us", kUser, kNeighbour, 2, Vellora::SegmentHolder::AnotherUser},
+    {"made by us, taken by the neighbour", kNeighbour, kUser, 2, Vellora::SegmentHolder::AnotherUser},
+};
+
+TEST(SegmentHolder, Table)
+{
+    for (const HolderCase& c : kHolderCases)
+        EXPECT_EQ(Vellora::segmentHolder(c.owner, c.creator, c.attachments, true, kUser), c.holder) << c.name;
+}
+
+// The byte of key's segment as another run reads it; 0 when there is none.
 char byteOf(const QString& key)
 {
-    QSharedMemory probe(key);
-    if (!probe.attach(QSharedMemory::ReadOnly))
+    Vellora::GuardFile file;
+    QString why;
+    if (!file.open(key, &why))
         return 0;
-    return *static_cast<const char*>(probe.constData());
+    const int id = ::shmget(file.segmentKey(), 0, 0);
+    Vellora::SharedByte probe;
+    return id != -1 && probe.attach(id) ? *probe.byte() : 0;
 }
 
 TEST(SingleInstance, TheSecondRunOfAKeyMeetsTheFirst)
@@ -96,9 +130,9 @@ TEST(SingleInstance, TheEndOfARunFreesTheKey)
     EXPECT_FALSE(child.isAlreadyRunning(key));
 }
 
-// Qt keeps the key of the segment and of its lock in a file of the temporary
-// directory: a read-only one leaves no segment possible, for root too.
-TEST(SingleInstance, NoSegmentPossibleMeansNoGuardNotAnotherRun)
+// The guard lives in the user's cache folder: where none can be made, the
+// run goes on without it, for root too.
+TEST(SingleInstance, NoGuardFolderMeansNoGuardNotAnotherRun)
 {
     RUN_CASE_WITH_PRIVATE_MOUNTS();
     QTemporaryDir dir;
@@ -109,14 +143,15 @@ TEST(SingleInstance, NoSegmentPossibleMeansNoGuardNotAnotherRun)
         << std::strerror(errno);
     const QString log = dir.filePath(QStringLiteral("run.log"));
     Vellora::Config::Instance()->setLogging(log);
-    qputenv("TMPDIR", QFile::encodeName(readOnly));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(readOnly));
 
     Vellora::Application application;
     EXPECT_FALSE(application.isAlreadyRunning(QStringLiteral("guard-nowhere")));
     EXPECT_FALSE(application.isHidden());
     QFile logFile(log);
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(logFile.readAll().startsWith("LOG: Running without the single-instance check: "));
+    EXPECT_EQ(logFile.readAll(), "LOG: Running without the single-instance check: " + QFile::encodeName(readOnly)
+                                     + "/Vellora: cannot be made: Read-only file system \n");
     ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 

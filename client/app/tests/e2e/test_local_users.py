@@ -1,6 +1,7 @@
 """What another user of the same machine can plant for veclient runs: a
-single-instance segment of their own, a parameter file swapped under the
-run's feet, translation catalogues and style sheets. The runs are made by a
+single-instance segment of their own or a lock in the shared temporary
+folder, a parameter file swapped under the run's feet, translation catalogues
+and style sheets. The runs are made by a
 user that is not root, the plants by a second one; both need root to be
 played, so without it the cases are skipped."""
 
@@ -10,7 +11,7 @@ import subprocess
 import sys
 import unittest
 
-from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, veclient_command
+from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command
 
 KEY = "SECRETKEY1"
 USER = 64101       # the one who runs veclient
@@ -34,47 +35,71 @@ class LocalUsersTestCase(VeclientTestCase):
         super().setUp()
         self.server.set_scenario({"replies": [reply(updates=[UPDATE])]})
         os.chmod(self.root, 0o711)
-        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             os.chown(self.env[name], USER, USER)
         os.chown(self.work, USER, USER)
         # The temporary directory is the one all users share.
         os.chmod(self.env["TMPDIR"], 0o1777)
         self.log = os.path.join(self.env["HOME"], "run.log")
 
-    def user_check(self, *arguments, cwd=None):
+    def user_check(self, *arguments, cwd=None, timeout=RUN_TIMEOUT):
         """A silent -check run of the user for product P1 1.0; its exit code."""
         command = veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
                                    "-url", self.endpoint(), *arguments)
         with open(os.path.join(self.root, "output.txt"), "ab") as output:
             return subprocess.run(as_user(USER, command), env=self.env, cwd=cwd or self.work,
                                   stdin=subprocess.DEVNULL, stdout=output, stderr=output,
-                                  timeout=RUN_TIMEOUT).returncode
+                                  timeout=timeout).returncode
 
 
 class SingleInstanceSegment(LocalUsersTestCase):
-    def plant_segment(self, owner, mode, byte):
-        subprocess.run(as_user(owner, [os.environ["SEGMENT_PLANT"], key_hashed(KEY), "%o" % mode, byte]),
-                       env=self.env, check=True, timeout=RUN_TIMEOUT)
+    def guard_file(self):
+        """The user's guard file of the key, made as a run of the user makes it."""
+        self.assertEqual(subprocess.run(as_user(USER, [os.environ["GUARD_PROBE"], key_hashed(KEY)]), env=self.env,
+                                        timeout=test_deadline()).returncode, 1)  # no segment yet
+        return os.path.join(self.env["XDG_CACHE_HOME"], "Vellora", key_hashed(KEY) + ".guard")
+
+    def plant_segment(self, creator, mode, byte, owner=None):
+        """The key's segment, made by creator and handed to owner."""
+        handed = [] if owner is None else [str(owner)]
+        subprocess.run([os.environ["SEGMENT_PLANT"], self.guard_file(), str(creator), "%o" % mode, byte, *handed],
+                       check=True, timeout=test_deadline())
 
     def test_only_a_segment_held_by_another_own_run_counts(self):
         others = "LOG: Running without the single-instance check: the segment belongs to another user \n"
         stale = "LOG: Taking over the single-instance segment of a run that has ended \n"
         cases = [
-            ("the neighbour's private segment", NEIGHBOUR, 0o600, "S", others),
-            ("the neighbour's open segment of a hidden run", NEIGHBOUR, 0o666, "H", others),
-            ("the neighbour's open segment asking to quit", NEIGHBOUR, 0o666, "-", others),
-            ("the segment of an own run that was killed", USER, 0o600, "S", stale),
+            ("the neighbour's private segment", NEIGHBOUR, 0o600, "S", None, others),
+            ("the neighbour's open segment of a hidden run", NEIGHBOUR, 0o666, "H", None, others),
+            ("the neighbour's open segment asking to quit", NEIGHBOUR, 0o666, "-", None, others),
+            ("the neighbour's segment handed to the user", NEIGHBOUR, 0o600, "S", USER, others),
+            ("the segment of an own run that was killed", USER, 0o600, "S", None, stale),
         ]
-        for name, owner, mode, byte, line in cases:
+        for name, creator, mode, byte, owner, line in cases:
             with self.subTest(name):
                 subprocess.run(["ipcrm", "--all=shm"], check=True)
                 if os.path.exists(self.log):
                     os.remove(self.log)
-                self.plant_segment(owner, mode, byte)
+                self.plant_segment(creator, mode, byte, owner)
                 requests = len(self.server.requests())
                 self.assertEqual(self.user_check(), 1)  # the server's answer: an update
                 self.assertEqual(len(self.server.requests()), requests + 1)
                 self.assertIn(line, self.finished_log())
+
+    def test_a_lock_held_by_the_neighbour_in_the_shared_folder_stalls_no_run(self):
+        # The neighbour makes the lock that a run of the key would once have
+        # taken from the shared temporary folder, open to all, at 0, and
+        # keeps a process waiting on it.
+        holder = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", LOCK_HOLDER, self.env["TMPDIR"],
+                                                      key_hashed(KEY)]), stdout=subprocess.PIPE)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), b"holding\n")
+
+        self.assertEqual(self.user_check(timeout=test_deadline()), 1)  # the server's answer: an update
+        self.assertEqual(len(self.server.requests()), 1)
+        self.assertNotIn("Running without the single-instance check", self.finished_log())
+        self.assertIsNone(holder.poll(), "the neighbour's holder stopped")
 
 
 class ParameterFile(LocalUsersTestCase):
@@ -115,6 +140,27 @@ libc = ctypes.CDLL(None, use_errno=True)
 directory = os.open(sys.argv[1], os.O_RDONLY)
 while True:
     libc.renameat2(directory, b"veclient.cfg", directory, b"other", 2)  # RENAME_EXCHANGE
+"""
+
+
+# Makes the System V semaphore named by the file qipc_systemsem_<letters of
+# the key><SHA-1 of the key> in the folder given, as the neighbour: mode 0666,
+# value 0; says so, then waits on it for ever.
+LOCK_HOLDER = """
+import ctypes, hashlib, os, sys
+folder, key = sys.argv[1], sys.argv[2]
+name = "qipc_systemsem_" + "".join(c for c in key if c.isalpha()) + hashlib.sha1(key.encode()).hexdigest()
+path = os.path.join(folder, name)
+open(path, "a").close()
+status = os.stat(path)
+semaphore_key = (ord("Q") << 24) | ((status.st_dev & 0xff) << 16) | (status.st_ino & 0xffff)
+libc = ctypes.CDLL(None, use_errno=True)
+semaphore = libc.semget(semaphore_key, 1, 0o1000 | 0o2000 | 0o666)  # IPC_CREAT | IPC_EXCL
+if semaphore == -1:
+    sys.exit(os.strerror(ctypes.get_errno()))
+print("holding", flush=True)
+down = (ctypes.c_ushort * 3)(0, ctypes.c_ushort(-1).value, 0)  # sem_num, sem_op -1, sem_flg
+libc.semop(semaphore, down, 1)
 """
 
 

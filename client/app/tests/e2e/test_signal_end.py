@@ -1,8 +1,11 @@
-"""A silent -manager run ended by SIGTERM while it installs: it ends through its event loop."""
+"""A silent -manager run ended by a signal while it installs: it ends through
+its event loop. A signal the caller ignored stays ignored; only a repeat of a
+signal cuts the end short."""
 
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 from test_single_update import script
@@ -22,13 +25,26 @@ def copy_update(code, copies):
             "target": {"code": "V2", "name": "2.0", "version": "2.0"}, "package": "pkg%s.sh" % code}
 
 
-def start_manager(case):
-    """A silent -manager run of the case's key in the background."""
-    run = subprocess.Popen(veclient_command("-manager", "-s", "-k", KEY, "-log", case.log, "-pk", PUBLIC_KEY,
-                                            "-url", case.endpoint()), env=case.env, cwd=case.work,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_manager(case, ignoring=None):
+    """A silent -manager run of the case's key in the background; started
+    with the signal named ignoring set to ignored, as nohup or a shell does."""
+    command = veclient_command("-manager", "-s", "-k", KEY, "-log", case.log, "-pk", PUBLIC_KEY,
+                               "-url", case.endpoint())
+    if ignoring:
+        command = ["sh", "-c", "trap '' %s; exec \"$@\"" % ignoring.name[3:], "sh", *command]
+    run = subprocess.Popen(command, env=case.env, cwd=case.work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     case.addCleanup(run.kill)
     return run
+
+
+def write_store(case, products):
+    """The store of the case's key, with products registered at 1.0."""
+    store = os.path.join(case.env["XDG_CONFIG_HOME"], "Vellora")
+    os.makedirs(store, exist_ok=True)
+    with open(os.path.join(store, "Client.conf"), "w") as f:
+        f.write("[%s]\n" % key_hashed(KEY))
+        f.writelines("Registered\\%s\\Version=1.0\n" % code for code in products)
 
 
 class SignalEnd(ManagerRunCase):
@@ -36,11 +52,7 @@ class SignalEnd(ManagerRunCase):
         super().setUp()
         self.copies = os.path.join(self.root, "copies")
         os.makedirs(self.copies)
-        store = os.path.join(self.env["XDG_CONFIG_HOME"], "Vellora")
-        os.makedirs(store)
-        with open(os.path.join(store, "Client.conf"), "w") as f:
-            f.write("[%s]\n" % key_hashed(KEY))
-            f.writelines("Registered\\%s\\Version=1.0\n" % code for code in PRODUCTS)
+        write_store(self, PRODUCTS)
 
     def scenario(self, held):
         """Each product offers its update at 1.0 and nothing once at 2.0."""
@@ -58,17 +70,37 @@ class SignalEnd(ManagerRunCase):
         return {name: os.stat(os.path.join(self.copies, name)).st_ino for name in os.listdir(self.copies)}
 
     def test_sigterm_while_installing_ends_143_keeps_every_record_and_frees_the_segment(self):
+        self.assert_orderly_end(signal.SIGTERM)
+
+    def test_sighup_ends_129_the_same_way(self):
+        self.assert_orderly_end(signal.SIGHUP)
+
+    def test_sigint_ends_130_the_same_way(self):
+        self.assert_orderly_end(signal.SIGINT)
+
+    def test_sigterm_then_sighup_as_a_session_end_sends_them_ends_143_the_same_way(self):
+        self.assert_orderly_end(signal.SIGTERM, signal.SIGHUP)
+
+    def assert_orderly_end(self, first, *later):
+        """The signals, 1 ms apart, end the run with the first one's code,
+        every finished install recorded and the segment freed; the next run
+        installs the rest and nothing twice."""
         self.server.set_scenario(self.scenario(held=True))
         run = start_manager(self)
         before_held = PRODUCTS[:PRODUCTS.index(HELD)]
         wait_for(lambda: sorted(os.listdir(self.copies)) == before_held, "the updates before the held one")
         wait_for(lambda: any(r["path"] == "/packages/pkg%s.sh" % HELD for r in self.server.requests()),
                  "the held package's download")
-        run.send_signal(signal.SIGTERM)
-        self.assertEqual(run.wait(timeout=test_deadline()), 128 + signal.SIGTERM)
+        run.send_signal(first)
+        for number in later:
+            time.sleep(0.001)
+            run.send_signal(number)
+        self.assertEqual(run.wait(timeout=test_deadline()), 128 + first)
 
         log = self.finished_log()
-        self.assertIn("LOG: veclient ended by signal 15 \n", log)
+        self.assertIn("LOG: veclient ended by signal %d \n" % first, log)
+        for number in later:
+            self.assertIn("LOG: veclient is ending already; signal %d does not cut the end short \n" % number, log)
         self.assertIsNone(self.guard_byte(KEY))
         store = self.store_text()
         for code in before_held:
@@ -119,6 +151,64 @@ class SignalDuringACommand(ManagerRunCase):
         self.run.send_signal(signal.SIGTERM)
         self.assertEqual(self.run.wait(timeout=test_deadline()), -signal.SIGTERM)
         self.assertEqual(self.installed(), [])
+
+
+class IgnoredSignal(ManagerRunCase):
+    """A signal that the caller set to ignored comes while an install command runs."""
+
+    def setUp(self):
+        super().setUp()
+        self.register("P1")
+        self.server.set_scenario({"replies": [product("P1", [update("U15", "1.5", package="held.sh"),
+                                                             update("U20", "2.0", package="held.sh")])],
+                                  "packages": {"held.sh": HELD_INSTALL}})
+        self.addCleanup(self.release)
+
+    def release(self):
+        open(os.path.join(self.env["HOME"], "release"), "w").close()
+
+    def assert_left_ignored(self, number):
+        run = start_manager(self, ignoring=number)
+        wait_for(lambda: os.path.exists(os.path.join(self.env["HOME"], "started")), "the install command")
+        run.send_signal(number)
+        self.release()
+        self.assertEqual(run.wait(timeout=test_deadline()), 0)
+        self.assertEqual(self.installed(), ["U15", "U20"])
+        self.assertNotIn("ended by signal", self.finished_log())
+
+    def test_a_hangup_under_nohup_lets_every_install_finish(self):
+        self.assert_left_ignored(signal.SIGHUP)
+
+    def test_an_interrupt_of_a_background_job_lets_every_install_finish(self):
+        self.assert_left_ignored(signal.SIGINT)
+
+
+def segments_made_by(pid):
+    """The System V shared memory segments that process pid made, as the
+    kernel lists them: read at once, unlike a probe that has to start."""
+    with open("/proc/sysvipc/shm") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    return [row for row in rows if int(row[4]) == pid]  # the creator's pid
+
+
+class SignalAsTheGuardIsTaken(ManagerRunCase):
+    """SIGTERM the moment the single-instance segment appears, while the run
+    reads a large store: the run ends through its end and frees the segment."""
+
+    RUNS = 5
+    PRODUCTS = ["Q%04d" % i for i in range(3000)]
+
+    def test_no_segment_is_left(self):
+        write_store(self, self.PRODUCTS)
+        # Answered after the signal, if ever: the run is in its loop when it comes.
+        self.server.set_scenario({"replies": [reply(delaySeconds=60)]})
+        for attempt in range(self.RUNS):
+            with self.subTest(attempt=attempt):
+                run = start_manager(self)
+                wait_for(lambda: segments_made_by(run.pid) or run.poll() is not None, "the segment", poll=0.001)
+                run.send_signal(signal.SIGTERM)
+                self.assertEqual(run.wait(timeout=test_deadline()), 128 + signal.SIGTERM)
+                self.assertIsNone(self.guard_byte(KEY))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@ import stat
 import subprocess
 import unittest
 
+from test_signal_end import write_store
+from test_update_manager import APPEND, PUBLIC_KEY, product, update
 from veclient_run import (RUN_TIMEOUT, UPDATE, VECLIENT, WATCHDOG_SECONDS, VeclientTestCase, key_hashed, reply,
                           test_deadline, veclient_command, wait_for)
 
@@ -100,6 +102,41 @@ class Guard(InstanceTestCase):
         self.assertEqual(self.check("-c", "second"), 1)
         self.assertEqual(self.custom_values(), ["waiting", "second"])
         self.assertIsNone(first.poll())
+
+
+class ConcurrentRuns(InstanceTestCase):
+    """Many silent -manager runs of one key started at once, over updates
+    that each move their product on: one run at a time installs."""
+
+    RUNS = 36
+    PRODUCTS = ["P%02d" % i for i in range(1, 11)]
+
+    def test_every_update_is_installed_once(self):
+        write_store(self, self.PRODUCTS)
+        replies = [product(code, [update("U" + code, "2.0", package="pkg.sh", update_type=2)])
+                   for code in self.PRODUCTS]
+        for document in replies:
+            document["match"]["productVersion"] = "1.0"
+        replies += [reply(match={"productCode": code, "productVersion": "2.0"}, product_code=code)
+                    for code in self.PRODUCTS]  # nothing new
+        self.server.set_scenario({"replies": replies, "packages": {"pkg.sh": APPEND}})
+
+        runs = [subprocess.Popen(veclient_command("-manager", "-s", "-k", KEY, "-pk", PUBLIC_KEY,
+                                                  "-log", os.path.join(self.work, "run%d.log" % i),
+                                                  "-url", self.endpoint()),
+                                 env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                for i in range(self.RUNS)]
+        for run in runs:
+            self.addCleanup(stop, run)
+        codes = [run.wait(timeout=test_deadline()) for run in runs]
+
+        self.assertLessEqual(set(codes), {0, 101})  # installed, found a shown run, or nothing left
+        with open(os.path.join(self.env["HOME"], "installed.txt")) as f:
+            self.assertEqual(sorted(f.read().split()), ["U" + code for code in self.PRODUCTS])
+        for i in range(self.RUNS):
+            with open(os.path.join(self.work, "run%d.log" % i)) as f:
+                self.assertNotIn("Running without the single-instance check", f.read())
 
 
 def processes_running(program):

@@ -93,7 +93,7 @@ class VeclientTestCase(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
         self.addCleanup(kill_processes_under, self.root)
         self.env = dict(os.environ)
-        for name in ("HOME", "XDG_CONFIG_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "work"):
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR", "XDG_RUNTIME_DIR", "work"):
             path = os.path.join(self.root, name.lower())
             os.makedirs(path, mode=0o700)
             self.env[name] = path
