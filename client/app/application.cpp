@@ -118,12 +118,22 @@ void Application::waitInTray(int result, const QString& text)
 int Application::returnANDlaunch(int code)
 {
     if (signalRunCode) {
-        code = *signalRunCode;
         multiDialog.finishRunningInstall();
         singleDialog.finishRunningInstall();
     }
+    // What came meanwhile is logged before the last line.
+    if (signalEnd)
+        signalEnd->readSignal();
+    if (signalRunCode)
+        code = *signalRunCode;
     instance.leave();
     return RunEnd(mode).finish(code);
+}
+
+void Application::setSignalEnd(SignalEnd* ending)
+{
+    signalEnd = ending;
+    connect(ending, &SignalEnd::arrived, this, &Application::endBySignal);
 }
 
 void Application::endBySignal(int signalNumber)

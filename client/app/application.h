@@ -15,6 +15,7 @@
 namespace Vellora {
 
 class Service;
+class SignalEnd;
 class SystemTray;
 
 // The one application object of a run: makes the update-server client,
@@ -38,6 +39,8 @@ public:
     bool isBundle() { return bundle; }
 
     void checkForUpdates();
+    // The signals that end the run: their end reads what is still pending.
+    void setSignalEnd(SignalEnd* ending);
     // The end of the run (runend.h), after an install command that a
     // signal interrupted has finished; returns code, or the signal's code.
     int returnANDlaunch(int code);
@@ -77,6 +80,7 @@ private:
     SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     Look look;
     SingleInstance instance;
+    SignalEnd* signalEnd = nullptr;
     std::optional<int> signalRunCode;  // once a signal ended the run
     bool bundle = false;
     RunMode mode = RunMode::Manager;

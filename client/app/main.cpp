@@ -155,15 +155,11 @@ int main(int argc, char* argv[])
     // does: caught from before the guard is taken, so that no signal leaves
     // the guard's segment behind.
     Vellora::SignalEnd signalEnd;
-    QObject::connect(&signalEnd, &Vellora::SignalEnd::arrived, &application, &Vellora::Application::endBySignal);
-    const auto endRun = [&](int code) {
-        signalEnd.readSignal();
-        return application.returnANDlaunch(code);
-    };
+    application.setSignalEnd(&signalEnd);
 
     if (application.isAlreadyRunning(key)) {
         if (!application.isHidden())
-            return endRun(Vellora::RunCode::kSuccess);
+            return application.returnANDlaunch(Vellora::RunCode::kSuccess);
         application.killOther();
     }
 
@@ -176,11 +172,11 @@ int main(int argc, char* argv[])
         Vellora::Settings().getRegisteredVersion();
         if (config->configurations().isEmpty()) {
             Vellora::Logging() << "ERROR: There are no versions registered";
-            return endRun(Vellora::RunCode::kNothingRegistered);
+            return application.returnANDlaunch(Vellora::RunCode::kNothingRegistered);
         }
     }
 
     Vellora::LimitTimer::Instance()->start(Vellora::LimitTimer::toMilliseconds(config->getTimeOut()));
     application.checkForUpdates();
-    return endRun(QApplication::exec());
+    return application.returnANDlaunch(QApplication::exec());
 }

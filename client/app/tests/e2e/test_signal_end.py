@@ -84,7 +84,9 @@ class SignalEnd(ManagerRunCase):
     def assert_orderly_end(self, first, *later):
         """The signals, 1 ms apart, end the run with the first one's code,
         every finished install recorded and the segment freed; the next run
-        installs the rest and nothing twice."""
+        installs the rest and nothing twice. (Whether a later signal comes
+        before the run's last line is the machine's timing; that it is
+        logged is shown where it must wait: SignalDuringACommand.)"""
         self.server.set_scenario(self.scenario(held=True))
         run = start_manager(self)
         before_held = PRODUCTS[:PRODUCTS.index(HELD)]
@@ -97,10 +99,7 @@ class SignalEnd(ManagerRunCase):
             run.send_signal(number)
         self.assertEqual(run.wait(timeout=test_deadline()), 128 + first)
 
-        log = self.finished_log()
-        self.assertIn("LOG: veclient ended by signal %d \n" % first, log)
-        for number in later:
-            self.assertIn("LOG: veclient is ending already; signal %d does not cut the end short \n" % number, log)
+        self.assertIn("LOG: veclient ended by signal %d \n" % first, self.finished_log())
         self.assertIsNone(self.guard_byte(KEY))
         store = self.store_text()
         for code in before_held:
@@ -115,6 +114,8 @@ class SignalEnd(ManagerRunCase):
         self.assertEqual(sorted(copies), PRODUCTS)
         self.assertEqual({code: copies[code] for code in first_copies}, first_copies)
 
+
+ENDING_ALREADY = "LOG: veclient is ending already; signal %d does not cut the end short \n"
 
 # Says it has started, waits for the test's word, then installs.
 HELD_INSTALL = script('touch "$HOME/started"; while [ ! -e "$HOME/release" ]; do sleep 0.02; done; '
@@ -146,6 +147,16 @@ class SignalDuringACommand(ManagerRunCase):
         self.assertEqual(self.installed(), ["U1"])
         self.assertIn("Update\\U1\\Result=0\n", self.store_text())
         self.finished_log()
+
+    def test_a_different_signal_is_logged_and_the_command_still_recorded(self):
+        # As a session's end sends it after SIGTERM.
+        self.run.send_signal(signal.SIGHUP)
+        self.release()
+        self.assertEqual(self.run.wait(timeout=test_deadline()), 128 + signal.SIGTERM)
+        self.assertEqual(self.installed(), ["U1"])
+        self.assertIn("Update\\U1\\Result=0\n", self.store_text())
+        self.assertIsNone(self.guard_byte(KEY))
+        self.assertIn(ENDING_ALREADY % signal.SIGHUP, self.finished_log())
 
     def test_a_second_signal_ends_at_once(self):
         self.run.send_signal(signal.SIGTERM)
