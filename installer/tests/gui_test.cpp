@@ -330,6 +330,19 @@ TEST_F(SetupgaugeOnDisplay, ReadingRunnerKeepsUpWithABusyBlock)
     EXPECT_EQ(finished.standardOutput, countedLines(20000));
 }
 
+TEST_F(SetupgaugeOnDisplay, WindowAnswersWhileABlockWritesWithoutPause)
+{
+    // Each read of the window takes a bounded share of what `yes` writes
+    // without end; closing the window closes the pipe, which ends the block.
+    writeFile("installer", "#script_start\nyes\n#script_end\n");
+    start({"-eulaaccepted"});
+    const QString window = waitForWindow("Installing...");
+    waitForOutput("y \ny \n");
+    closeWindow(window);
+    const Finished finished = finish();
+    EXPECT_EQ(finished.exitCode, 0);
+}
+
 TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)
 {
     writeFile("installer", "#script_start\necho started\nsleep 2\ntouch finished\n#script_end\n#title=never\n");
