@@ -40,7 +40,7 @@ protected:
     {
         if (m_installer.state() != QProcess::NotRunning) {
             m_installer.kill();
-            m_installer.waitForFinished();
+            m_installer.waitForFinished(kWaitMs);
         }
     }
 
@@ -61,7 +61,7 @@ protected:
         m_installer.setStandardInputFile(QProcess::nullDevice());
         m_installer.setProcessChannelMode(QProcess::SeparateChannels);
         m_installer.start(QStringLiteral(SETUPGAUGE_PATH), arguments);
-        ASSERT_TRUE(m_installer.waitForStarted());
+        ASSERT_TRUE(m_installer.waitForStarted(kWaitMs));
     }
 
     Finished finish()

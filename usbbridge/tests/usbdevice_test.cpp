@@ -11,12 +11,9 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
-#include <chrono>
-#include <thread>
+#include <functional>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Device ids as libusb enumerates them, written the way Java receives them.
 std::string idOf(int bus, int address, const FakeUsbDeviceSpec& spec)
@@ -164,9 +161,11 @@ TEST_F(UsbDeviceTest, DfuDeviceOfTheMakerOpensWithoutReader)
     USBDevice device;
     ASSERT_TRUE(device.open_Device(id()));
     EXPECT_EQ(device.inputReportLength(), 64);
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(fake.pendingInTransfers(), 0);
-    EXPECT_FALSE(m_log.text().find("Read thread is starting") != std::string::npos);
+    // Closing joins the reader, had one started; it logs its start first.
+    device.close_Device();
+    EXPECT_FALSE(m_log.contains("Read thread is starting"));
+    EXPECT_FALSE(m_log.contains("readThreadLoop has stopped"));
 }
 
 // Only the loader's own report length makes up for the missing endpoint; a

@@ -391,7 +391,7 @@ TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
     QProcess sed;
     sed.start(QStringLiteral("sed"),
               {QStringLiteral("-i"), QStringLiteral("s#/dl/7.run#/elsewhere/7.run#"), Settings().fileName()});
-    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_TRUE(sed.waitForFinished(testDeadlineMs()));
     ASSERT_EQ(sed.exitCode(), 0);
     EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/elsewhere/7.run"));
     Settings().setCachedFile(QStringLiteral("U8"), QStringLiteral("/dl/8b.run"));
