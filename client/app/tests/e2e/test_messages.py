@@ -64,6 +64,11 @@ class MessagesOnScreen(VeclientTestCase):
                                    env=self.display.environment(self.env), cwd=self.work, stdin=subprocess.DEVNULL)
         return process, self.display.shown_window(VIEWER_TITLE)
 
+    def mark_read_and_close(self, window):
+        # "Mark as read and close" stands at the bottom left.
+        height = self.display.geometry(window)[3]
+        self.display.xdotool("mousemove", "--window", window, "40", str(height - 25), "click", "1")
+
     def test_the_enforced_message_run_of_an_update_run_waits_in_the_viewer(self):
         self.env = self.display.environment(self.env)
         self.assertEqual(self.veclient("-update", "-s", "-em", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
@@ -82,8 +87,7 @@ class MessagesOnScreen(VeclientTestCase):
         self.assertEqual(self.display.xdotool("search", "--onlyvisible", "--name", VIEWER_TITLE).stdout.split(),
                          [window])
         self.assertEqual(self.log_text().count("LOG: veclient finished with:  "), 1)
-        height = self.display.geometry(window)[3]
-        self.display.xdotool("mousemove", "--window", window, "40", str(height - 25), "click", "1")
+        self.mark_read_and_close(window)
         wait_for(lambda: self.log_text().count("LOG: veclient finished with:  ") == 2, "the end of the message run")
         self.assertTrue(self.log_text().endswith("LOG: veclient finished with:  Success (0) \n"))
         self.assertEqual(self.veclient("-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-url", self.endpoint()),
@@ -95,9 +99,7 @@ class MessagesOnScreen(VeclientTestCase):
         self.assertEqual(run.wait(timeout=test_deadline()), 103)
 
         run, window = self.start()
-        height = self.display.geometry(window)[3]
-        # "Mark as read and close" stands at the bottom left.
-        self.display.xdotool("mousemove", "--window", window, "40", str(height - 25), "click", "1")
+        self.mark_read_and_close(window)
         self.assertEqual(run.wait(timeout=test_deadline()), 0)
 
         self.assertEqual(self.veclient("-messages", "-k", KEY, "-pc", "P1", "-v", "1.0", "-url", self.endpoint()),
