@@ -97,6 +97,9 @@ class MessagesOnScreen(VeclientTestCase):
         run, window = self.start()
         self.display.xdotool("key", "--window", window, "Escape")
         self.assertEqual(run.wait(timeout=test_deadline()), 103)
+        # The X server drops an ended run's window when it sees the connection
+        # close: until then, a search would find it instead of the next one's.
+        wait_for(lambda: self.display.geometry(window) is None, "the first viewer's window gone")
 
         run, window = self.start()
         self.mark_read_and_close(window)
