@@ -40,7 +40,7 @@ protected:
     {
         if (m_installer.state() != QProcess::NotRunning) {
             m_installer.kill();
-            m_installer.waitForFinished();
+            m_installer.waitForFinished(kWaitMs);
         }
     }
 
@@ -61,7 +61,7 @@ protected:
         m_installer.setStandardInputFile(QProcess::nullDevice());
         m_installer.setProcessChannelMode(QProcess::SeparateChannels);
         m_installer.start(QStringLiteral(SETUPGAUGE_PATH), arguments);
-        ASSERT_TRUE(m_installer.waitForStarted());
+        ASSERT_TRUE(m_installer.waitForStarted(kWaitMs));
     }
 
     Finished finish()
@@ -328,6 +328,19 @@ TEST_F(SetupgaugeOnDisplay, ReadingRunnerKeepsUpWithABusyBlock)
     const Finished finished = finish();
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_EQ(finished.standardOutput, countedLines(20000));
+}
+
+TEST_F(SetupgaugeOnDisplay, WindowAnswersWhileABlockWritesWithoutPause)
+{
+    // Each read of the window takes a bounded share of what `yes` writes
+    // without end; closing the window closes the pipe, which ends the block.
+    writeFile("installer", "#script_start\nyes\n#script_end\n");
+    start({"-eulaaccepted"});
+    const QString window = waitForWindow("Installing...");
+    waitForOutput("y \ny \n");
+    closeWindow(window);
+    const Finished finished = finish();
+    EXPECT_EQ(finished.exitCode, 0);
 }
 
 TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)

@@ -1,6 +1,6 @@
 """Sends one reply with the behaviour a scenario entry asks for: a delay, an
-error status, a redirection, a slow or endless body, or a connection dropped
-in the middle of the body."""
+error status, a redirection, a slow or endless body, a connection dropped
+in the middle of the body, or a body shorter than its announced length."""
 
 import socket
 import struct
@@ -32,6 +32,13 @@ def _pieces(chunks, size):
     for chunk in chunks:
         for start in range(0, len(chunk), size):
             yield chunk[start:start + size]
+
+
+def _chunked(chunks):
+    for chunk in chunks:
+        if len(chunk):
+            yield b"%x\r\n" % len(chunk) + bytes(chunk) + b"\r\n"
+    yield b"0\r\n\r\n"
 
 
 def _send_body(handler, stop, behaviour, length, chunks):
@@ -83,9 +90,15 @@ def respond(handler, stop, behaviour, make_body):
     handler.send_response(status)
     for name, value in list(headers) + extra:
         handler.send_header(name, value)
+    announced = behaviour.get("announcedBytes")
     if behaviour.get("endless"):
         handler.send_header("Connection", "close")
         handler.close_connection = True
+    elif announced is not None:
+        # The chunked body ends cleanly, whatever the length says.
+        handler.send_header("Content-Length", str(announced))
+        handler.send_header("Transfer-Encoding", "chunked")
+        chunks = _chunked(chunks)
     else:
         handler.send_header("Content-Length", str(length))
     handler.end_headers()

@@ -4,8 +4,8 @@ misbehaves. See README.md for the format."""
 from content import Package
 
 BEHAVIOUR_KEYS = {"delaySeconds", "httpStatus", "redirect", "redirectStatus",
-                  "slow", "endless", "dropAfterBytes", "resetFirstRequests", "faults",
-                  "headers"}
+                  "slow", "endless", "dropAfterBytes", "announcedBytes", "resetFirstRequests",
+                  "faults", "headers"}
 REPLY_KEYS = BEHAVIOUR_KEYS | {"match", "status", "statusMessage", "product", "version",
                                "updates", "messages", "omitSections", "document", "rootName",
                                "signatureHeaderBytes"}
@@ -46,6 +46,7 @@ def _check_behaviour(what, data, faults):
     for key in ("httpStatus", "redirectStatus"):
         _check_number("%s.%s" % (what, key), data.get(key), int, 100)
     _check_number(what + ".dropAfterBytes", data.get("dropAfterBytes"), int, 0)
+    _check_number(what + ".announcedBytes", data.get("announcedBytes"), int, 0)
     _check_number(what + ".resetFirstRequests", data.get("resetFirstRequests"), int, 0)
     _check_number(what + ".delaySeconds", data.get("delaySeconds"), (int, float), 0)
     for header in _typed(what + ".headers", data.get("headers", []), list):

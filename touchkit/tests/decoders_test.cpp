@@ -292,6 +292,8 @@ TEST(ESeriesDecoder, ReadsTwoRecordsIntoTwoSlotsWithItsOwnStates)
     expectPoint(touch.points[1], point(1, 1, 3, 30, 40, 0, 0, 7));
 }
 
+// Contact id 2 is past the two slots: it lands in no place at all, not in
+// the third of the six places the points have room for.
 TEST(ESeriesDecoder, SkipsContactIdsFromTwoAndReadsWidthData)
 {
     Report report = reportOf({0xFB});
@@ -299,8 +301,10 @@ TEST(ESeriesDecoder, SkipsContactIdsFromTwoAndReadsWidthData)
     putRecord(report, 10, 1, 3, 1, 50, 60, 70, 80);
     PointStateTables tables;
     const TouchPoints touch = decodeTouchReport(ReportRoute::ESeriesTouch, frame(1, 0x6FFF, true), report, tables);
-    expectPoint(touch.points[0], kEmpty);
+    EXPECT_EQ(touch.count, 2);
     expectPoint(touch.points[1], point(1, 1, 3, 50, 60, 70, 80, 7));
+    for (int slot : {0, 2, 3, 4, 5})
+        expectPoint(touch.points[slot], kEmpty);
 }
 
 Report oiReport(int count, std::initializer_list<std::initializer_list<int>> records)

@@ -3,6 +3,7 @@
 #include "casename.h"
 #include "discovery.h"
 #include "logcapture.h"
+#include "testdeadline.h"
 #include "usbdevice.h"
 #include "usbsession.h"
 #include "usbtestbed.h"
@@ -10,12 +11,9 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
-#include <chrono>
-#include <thread>
+#include <functional>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Device ids as libusb enumerates them, written the way Java receives them.
 std::string idOf(int bus, int address, const FakeUsbDeviceSpec& spec)
@@ -29,12 +27,7 @@ std::string idOf(int bus, int address, const FakeUsbDeviceSpec& spec)
 
 bool waitUntil(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 400; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
+    return waitUntilDeadline(condition);
 }
 
 class UsbDeviceTest : public testing::Test
@@ -168,9 +161,11 @@ TEST_F(UsbDeviceTest, DfuDeviceOfTheMakerOpensWithoutReader)
     USBDevice device;
     ASSERT_TRUE(device.open_Device(id()));
     EXPECT_EQ(device.inputReportLength(), 64);
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(fake.pendingInTransfers(), 0);
-    EXPECT_FALSE(m_log.text().find("Read thread is starting") != std::string::npos);
+    // Closing joins the reader, had one started; it logs its start first.
+    device.close_Device();
+    EXPECT_FALSE(m_log.contains("Read thread is starting"));
+    EXPECT_FALSE(m_log.contains("readThreadLoop has stopped"));
 }
 
 // Only the loader's own report length makes up for the missing endpoint; a
@@ -241,6 +236,22 @@ TEST_F(UsbDeviceTest, ReportsQueueOldestFirstAtFullLength)
     EXPECT_EQ(Bytes(report, report + 64), Bytes(64, 2));
     ASSERT_EQ(device.read_Device(report, sizeof report, 1), 64);
     EXPECT_EQ(report[0], 3);
+    EXPECT_EQ(device.read_Device(report, sizeof report, 1), 0);
+}
+
+// A transfer that completes with no bytes carries no report: queued, it would
+// reach Java as an all-zero report, a pen event nobody made.
+TEST_F(UsbDeviceTest, AnEmptyTransferQueuesNoReport)
+{
+    FakeUsbDevice& fake = add(Devices::tablet(0x078C, 0x0700));
+    USBDevice device;
+    ASSERT_TRUE(device.open_Device(id()));
+    fake.pushReport({});
+    fake.pushReport({4});
+    ASSERT_TRUE(waitUntil([&] { return fake.pendingInTransfers() == 1; }));
+    char report[64];
+    ASSERT_EQ(device.read_Device(report, sizeof report, 1), 64);
+    EXPECT_EQ(report[0], 4);
     EXPECT_EQ(device.read_Device(report, sizeof report, 1), 0);
 }
 
@@ -332,6 +343,19 @@ INSTANTIATE_TEST_SUITE_P(Devices, WriteEndpoint,
                                          EndpointCase{0x078C, 0x0702, 0x02, 64}, EndpointCase{0x078C, 0x0703, 0x01, 64},
                                          EndpointCase{0x10C4, 0x0701, 0x01, 64},
                                          EndpointCase{0x10C4, 0x040A, 0x01, 9}));
+
+TEST_F(UsbDeviceTest, AWriteTheDeviceTookOnlyPartOfFails)
+{
+    FakeUsbDevice& fake = add(Devices::tablet(0x078C, 0x0700));
+    USBDevice device;
+    ASSERT_TRUE(device.open_Device(id()));
+    fake.acceptInterruptOutBytes(10);
+    const char report[64] = {0x05};
+    EXPECT_EQ(device.write_Device(report, 64, 200), 0);
+    EXPECT_EQ(fake.outTransfers().size(), 1u);
+    EXPECT_TRUE(m_log.contains("USBBRIDGE: write_Device failed.  Bytes written (10). Error Code ()."));
+    EXPECT_FALSE(m_log.contains("write_Device Succeeded"));
+}
 
 TEST_F(UsbDeviceTest, WriteLongerThanTheInputReportIsRefusedSilently)
 {

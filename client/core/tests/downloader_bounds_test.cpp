@@ -19,8 +19,9 @@ using Vellora::Downloader;
 namespace {
 
 // The stall bound of this program's downloads (test-only; read once, at the
-// first download): silence is seen within seconds.
-constexpr int kStallMs = 1500;
+// first download): silence is seen within seconds, stretched like every
+// other test time by VE_TEST_TIME_SCALE.
+const int kStallMs = testDeadlineMs(std::chrono::milliseconds(1500));
 const bool kStallShortened = qputenv("VECLIENT_TEST_STALL_MS", QByteArray::number(kStallMs));
 
 const QString kNamedBoundText = QStringLiteral("The body is larger than 16777216 bytes");
@@ -28,6 +29,9 @@ const QString kNamedBoundText = QStringLiteral("The body is larger than 16777216
 // Exactly the bound of a package whose size text is "20".
 const char kBoundBody[] = "forty-two bytes, the bound of a size of 20";
 static_assert(sizeof kBoundBody - 1 == 42, "the bound of \"20\"");
+
+const char kShortBody[] = "a body one byte short";
+const QString kShortBodyText = QStringLiteral("The connection closed after 21 of 22 bytes");
 
 QJsonObject package(const QByteArray& content, const QJsonObject& behaviour)
 {
@@ -62,13 +66,18 @@ protected:
         packages.insert(QStringLiteral("bound.run"), package(kBoundBody, {}));
         packages.insert(QStringLiteral("bound-plus-one.run"), package(QByteArray(kBoundBody).append('!'), {}));
         packages.insert(QStringLiteral("silent.run"), silentAfter(4));
+        // Ends cleanly, without the connection error that a cut connection
+        // gives, one byte short of its announced length.
+        packages.insert(QStringLiteral("short.run"),
+                        package(kShortBody, {{QStringLiteral("announcedBytes"), int(sizeof kShortBody)}}));
         packages.insert(QStringLiteral("unanswered.run"),
                         package("never sent", {{QStringLiteral("delaySeconds"), 600}}));
-        // A byte at a time, pausing less than the stall bound, for longer than it.
+        // A byte every tenth of the stall bound, for two and a half times it.
         packages.insert(
             QStringLiteral("trickle.run"),
-            package("0123456", {{QStringLiteral("slow"), QJsonObject{{QStringLiteral("chunkBytes"), 1},
-                                                                     {QStringLiteral("intervalSeconds"), 0.5}}}}));
+            package("twenty-five bytes of text",
+                    {{QStringLiteral("slow"), QJsonObject{{QStringLiteral("chunkBytes"), 1},
+                                                          {QStringLiteral("intervalSeconds"), kStallMs / 10000.0}}}}));
         all.insert(QStringLiteral("packages"), packages);
         startServer(all);
     }
@@ -171,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Downloads, PackageSize,
 
 TEST_F(DownloadBounds, ADownloadThatReceivesNothingForTheStallTimeFails)
 {
-    const QString stalled = QStringLiteral("Nothing received for 1.5 seconds");
+    const QString stalled = QStringLiteral("Nothing received for %1 seconds").arg(kStallMs / 1000.0);
     for (const char* name : {"silent.run", "unanswered.run"}) {
         SCOPED_TRACE(name);
         const PackageOutcome outcome = download(QString::fromLatin1(name), sizedUpdate(""));
@@ -182,6 +191,16 @@ TEST_F(DownloadBounds, ADownloadThatReceivesNothingForTheStallTimeFails)
     }
     EXPECT_EQ(download(QStringLiteral("trickle.run"), sizedUpdate("")).error, QNetworkReply::NoError)
         << "every byte starts the stall time again";
+}
+
+// Without a checksum to catch it, a short body would be installed.
+TEST_F(DownloadBounds, ABodyShorterThanAnnouncedFailsThoughItEndedCleanly)
+{
+    const PackageOutcome outcome = download(QStringLiteral("short.run"), sizedUpdate(""));
+    EXPECT_EQ(outcome.error, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(outcome.errorText, kShortBodyText);
+    expectNothingKept();
+    EXPECT_EQ(namedOutcome(packageUrl(QStringLiteral("short.run"))), failureLine(kShortBodyText));
 }
 
 TEST_F(DownloadBounds, NamedDownloadsAreBoundedAndFetchOnlyHttpAndHttps)

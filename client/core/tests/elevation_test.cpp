@@ -59,7 +59,11 @@ protected:
             ASSERT_TRUE(QDir(m_work.path()).mkdir(QString::fromLatin1(dir)));
         QFile::setPermissions(path(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The user nobody may be unable to reach the build and source trees
+        // (a checkout under a private folder): what runs as nobody is copied
+        // into the work directory, which is nobody's.
         ASSERT_TRUE(QFile::copy(QStringLiteral(COMMANDER_PROBE), path(QStringLiteral("commander_probe"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ELEVATION_DIR "/recorder.sh"), path(QStringLiteral("recorder.sh"))));
         QDirIterator entries(m_work.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         ASSERT_EQ(::chown(QFile::encodeName(m_work.path()).constData(), kNobody, kNobody), 0);
         while (entries.hasNext())
@@ -81,7 +85,7 @@ protected:
             arguments << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
                       << QStringLiteral("--clear-groups");
         arguments << kInside + QStringLiteral("/commander_probe") << QString::fromLatin1(kind)
-                  << QStringLiteral(ELEVATION_DIR "/recorder.sh") << kDestination;
+                  << kInside + QStringLiteral("/recorder.sh") << kDestination;
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), kInside + QStringLiteral("/home"));

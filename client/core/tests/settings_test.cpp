@@ -2,6 +2,7 @@
 #include "store/recordbatch.h"
 #include "store/settings.h"
 #include "store/storelock.h"
+#include "store/storestamp.h"
 #include "testdeadline.h"
 
 #include <QDir>
@@ -390,7 +391,7 @@ TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
     QProcess sed;
     sed.start(QStringLiteral("sed"),
               {QStringLiteral("-i"), QStringLiteral("s#/dl/7.run#/elsewhere/7.run#"), Settings().fileName()});
-    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_TRUE(sed.waitForFinished(testDeadlineMs()));
     ASSERT_EQ(sed.exitCode(), 0);
     EXPECT_EQ(Settings().getCachedFile(QStringLiteral("U7")), QStringLiteral("/elsewhere/7.run"));
     Settings().setCachedFile(QStringLiteral("U8"), QStringLiteral("/dl/8b.run"));
@@ -400,9 +401,11 @@ TEST_F(SettingsStore, WhatAnotherProcessWritesIsReadAgain)
 // Another process changes the store between two openings of this one, right
 // after this one wrote and read it, so that the file's times may well not
 // have moved on: by a new file renamed over it or by a rewrite in place, of
-// the same size or not, even with the old modification time put back (as a
-// copy that keeps times does), in a store small enough for the settings
-// library to keep a copy of its own or too large for that.
+// the same size or not, in a store small enough for the settings library to
+// keep a copy of its own or too large for that. A rewrite of the same size
+// that puts the old modification time back (as a copy that keeps times does)
+// comes once the store has settled and been read again, so that only its
+// change time tells it.
 struct ChangeByAnotherProcess
 {
     const char* name;
@@ -454,6 +457,11 @@ TEST_P(StoreChangedByAnotherProcess, IsSeenAtTheNextOpening)
         Settings settings;
         for (int n = 0; n < GetParam().records; ++n)
             settings.setCachedFile(QStringLiteral("U%1").arg(n), QStringLiteral("/dl/%1.run").arg(n));
+    }
+    if (GetParam().keepsTime) {
+        const QString store = Settings().fileName();
+        ASSERT_TRUE(
+            waitUntilDeadline([&] { return Vellora::StoreStamp::of(store).settledAt(Vellora::systemClockNs()); }));
     }
     ASSERT_EQ(Settings().getCachedFile(QStringLiteral("U7")), oldFile);
     const qint64 sizeBefore = storeText().size();

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -208,14 +209,19 @@ TEST(SystemRoots, AreTheRootsQtGathersFromACraftedFolder)
     const std::set<std::string> qtRoots = identitySet(QSslConfiguration::systemCaCertificates());
     EXPECT_EQ(identitySet(ours), qtRoots);
     EXPECT_EQ(ours.size(), qtRoots.size()) << "a root gathered more than once";
-    // What the folder shows, beyond agreeing with Qt.
+    // What the folder shows, beyond agreeing with Qt: each root in our list
+    // once, or not at all.
+    const std::vector<std::string> ourRoots = identities(ours);
+    const auto timesGathered = [&ourRoots](const char* name) {
+        return std::count(ourRoots.begin(), ourRoots.end(), identity(name));
+    };
     for (const char* trusted :
          {"in-the-bundle-only", "as-a-file-only", "in-both", "after-a-broken-block", "with-windows-line-ends",
           "through-a-link-out-of-the-folder", "in-the-last-folder", "in-an-upper-case-name"})
-        EXPECT_EQ(qtRoots.count(identity(trusted)), 1u) << trusted;
+        EXPECT_EQ(timesGathered(trusted), 1) << trusted;
     for (const char* untrusted :
          {"in-a-file-of-another-pattern", "behind-a-hash-link-only", "in-a-hidden-file", "in-a-subfolder"})
-        EXPECT_EQ(qtRoots.count(identity(untrusted)), 0u) << untrusted;
+        EXPECT_EQ(timesGathered(untrusted), 0) << untrusted;
 }
 
 }  // namespace

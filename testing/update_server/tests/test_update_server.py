@@ -264,6 +264,14 @@ class UpdateServerTest(unittest.TestCase):
             response.read()
         self.assertLessEqual(len(received), 50000)
 
+    def test_a_body_can_end_short_of_its_announced_length(self):
+        self.server.set_scenario({"packages": {
+            "short.bin": {"content": "0123456789", "announcedBytes": 11}}})
+        response, body = self.get("/packages/short.bin")
+        self.assertEqual(response.getheader("Content-Length"), "11")
+        self.assertEqual(response.getheader("Transfer-Encoding"), "chunked")
+        self.assertEqual(body, b"0123456789")
+
     def test_the_first_requests_can_be_reset_unanswered(self):
         self.server.set_scenario({"packages": {
             "flaky.bin": {"content": "body", "resetFirstRequests": 2}}})

@@ -165,6 +165,12 @@ void FakeUsbDevice::acceptControlBytes(int count)
     m_acceptControlBytes = count;
 }
 
+void FakeUsbDevice::acceptInterruptOutBytes(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_acceptInterruptOutBytes = count;
+}
+
 std::vector<FakeUsbDevice::OutTransfer> FakeUsbDevice::outTransfers() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -415,7 +421,9 @@ bool FakeUsbDevice::onIoctl(UMockdevIoctlClient* client)
             }
         } else {
             m_outTransfers.push_back({urb->endpoint, Bytes(buffer->data, buffer->data + urb->buffer_length)});
-            complete(pending, 0, urb->buffer_length);
+            const int taken = m_acceptInterruptOutBytes >= 0 ? std::min(m_acceptInterruptOutBytes, urb->buffer_length)
+                                                             : urb->buffer_length;
+            complete(pending, 0, taken);
         }
         g_object_unref(buffer);
     } else if (request == USBDEVFS_DISCARDURB) {

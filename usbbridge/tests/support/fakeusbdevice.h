@@ -61,6 +61,9 @@ public:
     // The device takes only this many bytes of an output report over the
     // control pipe (-1: all).
     void acceptControlBytes(int count);
+    // The device takes only this many bytes of an interrupt OUT transfer
+    // (-1: all).
+    void acceptInterruptOutBytes(int count);
 
     struct OutTransfer
     {
@@ -109,6 +112,7 @@ private:
     bool m_stallIn = false;
     std::set<uint8_t> m_stalledClassRequests;
     int m_acceptControlBytes = -1;
+    int m_acceptInterruptOutBytes = -1;
     int m_dfuStatusLength = -1;
     std::pair<uint8_t, uint8_t> m_lastFeatureCommand{0, 0};
     std::vector<OutTransfer> m_outTransfers;
