@@ -14,7 +14,8 @@
 # every new file, and each bench reset frees thousands right before the timed
 # run, a cost that grows run to run and that users' file systems do not have.
 # Both need root; the bench then runs in a private mount namespace of its own,
-# so that the trust and the mount reach no other program.
+# so that the trust and the mount reach no other program (in the machine's
+# own namespace add_test_ca.sh and use_work_directory refuse to mount).
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
 # peak RSS in KiB, or fails when the command fails. The wall time is taken by
