@@ -10,8 +10,11 @@ source_dir=$PWD
 gui=false
 [[ ${1:-} == --gui ]] && gui=true
 
+echo "== checking the Debian packages the build needs (./setup.sh installs those missing)"
 ./setup.sh
+echo "== configuring the build in build/ (cmake)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "== building veclient in build/ (a few minutes the first time)"
 cmake --build build -j"$(nproc)" --target veclient >/dev/null
 veclient=$source_dir/build/bin/veclient
 
@@ -27,6 +30,7 @@ for dir in home config tmp runtime work; do mkdir -m 700 "$demo/$dir"; done
 export HOME=$demo/home XDG_CONFIG_HOME=$demo/config TMPDIR=$demo/tmp XDG_RUNTIME_DIR=$demo/runtime
 if ! $gui || [[ -z ${DISPLAY:-} ]]; then export QT_QPA_PLATFORM=offscreen; gui=false; fi
 
+echo "== starting the demo update server on loopback"
 python3 testing/update_server/server.py --state-dir "$demo/server" \
   --signing-key build/keys/signing-private.pem \
   --scenario testing/update_server/demo/scenario.json --exit-with-parent >/dev/null &

@@ -8,15 +8,18 @@
 #     whether memory grows with the package;
 #  2. a manager check of VERSIONS (default 100) registered product versions by
 #     `veclient -check -s`, by curl fetching the same URLs, six at a time as
-#     Qt does, and by the like-for-like reference (bench/check_reference.sh):
-#     the same curl while `uname -m` is started once per version, as every
-#     request carries its output; interleaved runs as above.
+#     Qt does, and by the lean reference (build/bench/lean_reference), which
+#     does the check's mandated work: `uname -m` started once per version with
+#     posix_spawn, as every request carries its output, and each reply's
+#     checksum and signature verified; interleaved runs as above.
 #
 #   bench/download_bench.sh [build directory]     (default: build; build it first)
 #   RUNS=7 SIZE_MIB=4096 VERSIONS=200 bench/download_bench.sh
+#   BENCH_SCHEME=http bench/download_bench.sh      (plain http; https by default, see bench/measure.sh)
+#   BENCH_SCRATCH=journaled bench/download_bench.sh (scratch on a fresh journaled ext4, see bench/measure.sh)
 #
-# Everything runs over plain http on 127.0.0.1, with HOME, XDG_CONFIG_HOME,
-# XDG_RUNTIME_DIR and TMPDIR in a scratch directory, which goes at the end.
+# Everything runs on 127.0.0.1, with HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR
+# and TMPDIR in a scratch directory, which goes at the end.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,12 +30,16 @@ versions=${VERSIONS:-100}
 small_mib=16
 downloader=$build/bench/download_bench
 veclient=$build/bin/veclient
+reference=$build/bench/lean_reference
 signing_key=$build/keys/signing-private.pem
+public_key=$build/keys/signing-public.pem
 source "$root/bench/measure.sh"
-require_programs download_bench "$downloader" "$veclient" /usr/bin/time curl python3 uname xargs
+enter_private_mounts download_bench "$0" "$@"
+require_programs download_bench "$downloader" "$veclient" "$reference" /usr/bin/time curl python3 uname
 [[ -r $signing_key ]] || { echo "download_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
+bench_setting
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 export QT_QPA_PLATFORM=offscreen
@@ -92,22 +99,23 @@ curl -sf -H @"$work/control-header" -X DELETE "$control" >/dev/null
 status=0
 "${check[@]}" || status=$?
 [[ $status == 0 ]] || { echo "download_bench: veclient -check -s ended with $status, not 0 (nothing new)" >&2; exit 1; }
-# The very requests the check sent, for curl.
-recorded_requests_as_curl_config >"$work/urls.curl"
+# The very requests the check sent, for curl and the lean reference.
+recorded_request_paths >"$work/requests"
+request_paths_as_curl_config "$work/requests" >"$work/urls.curl"
 sent=$(grep -c '^url' "$work/urls.curl")
 [[ $sent == "$versions" ]] || { echo "download_bench: the check sent $sent requests, not $versions" >&2; exit 1; }
 
 ours=("${check[@]}")
 plain=(curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$work/urls.curl")
-like=("$root/bench/check_reference.sh" "$work/urls.curl" "$versions")
+lean=("$reference" "$base" "$work/requests" "$public_key")
 {
   read -r ours_time ours_peak
   read -r tool_time tool_peak
-  read -r like_time like_peak
-} < <(measure_interleaved ours plain like)
+  read -r lean_time lean_peak
+} < <(measure_interleaved ours plain lean)
 row "veclient -check -s" "$ours_time" "$ours_peak"
 row "curl, the same $versions URLs" "$tool_time" "$tool_peak"
-row "the same + $versions uname -m starts" "$like_time" "$like_peak"
-echo "  time ratio veclient / like-for-like: $(round_ratio 0 2), veclient / curl: $(round_ratio 0 1)"
+row "lean reference, the same $versions" "$lean_time" "$lean_peak"
+echo "  time ratio veclient / lean reference: $(round_ratio 0 2), veclient / curl: $(round_ratio 0 1)"
 measured_load
-echo "  (veclient also starts Qt, reads the settings store and checks each reply's checksum and signature)"
+echo "  (veclient also starts Qt and reads the settings store; curl neither starts uname -m nor verifies a reply)"

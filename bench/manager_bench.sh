@@ -3,16 +3,18 @@
 # references that do the same mandated work, with 100 and with 1,000
 # registered products, each offered one small copy update by the loopback
 # update server. Every request carries the output of `uname -m`, started anew
-# for each request, so the references start it as often:
+# for each request, and every reply and package must pass its checksum and
+# signature, so the lean reference (build/bench/lean_reference, plain
+# OpenSSL) does the same: `uname -m` started with posix_spawn once per
+# product, four at a time, as the client does, while one kept-alive connection
+# sends the requests and each reply is verified.
 #  - `veclient -check -s` beside plain curl sending the very requests the check
-#    sends, six at a time as Qt does, and beside the like-for-like reference:
-#    the same curl while `uname -m` is started once per product, four at a
-#    time as the client does;
-#  - `veclient -manager -s`, which also downloads each package, syncs it,
-#    copies it into place and syncs the copy, beside plain curl + cp, and
-#    beside the strict per-package reference: the like-for-like check, then
-#    one process that takes one package after another over a kept-alive
-#    connection (fetch, write, fsync, copy, fsync).
+#    sends, six at a time as Qt does, and beside the lean reference;
+#  - `veclient -manager -s`, which also downloads each package, checks it,
+#    syncs it, copies it into place and syncs the copy, beside plain curl + cp
+#    (nothing started, verified or synced), and beside the lean reference
+#    taking one package after another over its connection (fetch, verify,
+#    write, fsync, copy, fsync).
 # Runs are interleaved (A B C A B C ...); it prints median wall times, the
 # median of each round's ratio, the load, the growth from 100 to 1,000
 # products (linear: about 10) and peak memory (/usr/bin/time -v).
@@ -41,11 +43,12 @@ runs=${1:-5}
 read -r -a counts <<<"${COUNTS:-100 1000}"
 package_bytes=16384
 veclient=${VECLIENT:-$build/bin/veclient}
+reference=$build/bench/lean_reference
 signing_key=$build/keys/signing-private.pem
 public_key=$build/keys/signing-public.pem
 source "$root/bench/measure.sh"
 enter_private_mounts manager_bench "$0" "$@"
-require_programs manager_bench "$veclient" ${EARLIER:-} /usr/bin/time curl python3 xargs uname
+require_programs manager_bench "$veclient" "$reference" ${EARLIER:-} /usr/bin/time curl python3 xargs uname
 [[ -r $signing_key ]] || { echo "manager_bench: $signing_key is missing (a build with a release key cannot sign)" >&2; exit 1; }
 
 use_work_directory
@@ -111,39 +114,7 @@ curl -sf --no-progress-meter --parallel --parallel-max 6 -K "\$1"
 curl -sf --no-progress-meter -K "\$2"
 cp -t "$installed" "$fetched"/*
 EOF
-# One package after another over one kept-alive connection: fetch, write,
-# fsync, copy, fsync. Arguments: the server's address, the count.
-cat >"$work/packages-one-by-one.py" <<EOF
-import http.client, os, shutil, sys, urllib.parse
-address = urllib.parse.urlsplit(sys.argv[1])
-connection = (http.client.HTTPSConnection if address.scheme == "https" else http.client.HTTPConnection)(
-    address.hostname, address.port)
-for n in range(1, int(sys.argv[2]) + 1):
-    connection.request("GET", "/packages/p%d.bin" % n)
-    reply = connection.getresponse()
-    body = reply.read()
-    if reply.status != 200:
-        sys.exit("package %d: %d" % (n, reply.status))
-    package = "$fetched/p%d.bin" % n
-    with open(package, "wb") as file:
-        file.write(body)
-        file.flush()
-        os.fsync(file.fileno())
-    target = "$installed/p%d.bin" % n
-    shutil.copyfile(package, target)
-    copy = os.open(target, os.O_RDONLY)
-    os.fsync(copy)
-    os.close(copy)
-EOF
-# strict-reference <requests' curl config> <count>: the strict per-package
-# manager reference.
-cat >"$work/strict-reference" <<EOF
-#!/bin/bash
-set -euo pipefail
-"$root/bench/check_reference.sh" "\$1" "\$2"
-python3 "$work/packages-one-by-one.py" "$base" "\$2"
-EOF
-chmod +x "$work/reset" "$work/expect" "$work/plain-reference" "$work/strict-reference"
+chmod +x "$work/reset" "$work/expect" "$work/plain-reference"
 before_each_run=$work/reset
 
 check=("$veclient" -k "$key" -check -s -to 600 -url "$base/api")
@@ -172,8 +143,10 @@ for count in "${counts[@]}"; do
   "${check[@]}" || status=$?
   [[ $status == 1 ]] || { echo "manager_bench: veclient -check -s ended with $status, not 1 (updates)" >&2; exit 1; }
   cp "$store" "$work/store-snapshot"
-  requests=$work/requests-$count.curl
-  recorded_requests_as_curl_config >"$requests"
+  paths=$work/requests-$count
+  requests=$paths.curl
+  recorded_request_paths >"$paths"
+  request_paths_as_curl_config "$paths" >"$requests"
   sent=$(grep -c '^url' "$requests")
   [[ $sent == "$count" ]] || { echo "manager_bench: the check sent $sent requests, not $count" >&2; exit 1; }
   packages=$work/packages-$count.curl
@@ -182,8 +155,10 @@ for count in "${counts[@]}"; do
   done >"$packages"
 
   # One manager run, untimed: say what it did if it does not install everything.
+  lean_check=("$reference" "$base" "$paths" "$public_key")
+  lean_manager=("${lean_check[@]}" "$public_key" "$fetched" "$installed")
   "$work/reset"
-  "$work/strict-reference" "$requests" "$count"
+  "${lean_manager[@]}"
   cp -r "$installed" "$work/expected"
   "$work/reset"
   manager_status=0
@@ -201,51 +176,51 @@ for count in "${counts[@]}"; do
   echo "$count registered products, median of $runs interleaved rounds"
   ours=("$work/expect" 1 "${check[@]}")
   plain=("$work/expect" 0 curl -sf --no-progress-meter --parallel --parallel-max 6 -K "$requests")
-  like=("$work/expect" 0 "$root/bench/check_reference.sh" "$requests" "$count")
+  lean=("$work/expect" 0 "${lean_check[@]}")
   earlier=("$work/expect" 1 "${earlier_check[@]}")
   {
     read -r ours_time ours_peak
     read -r plain_time plain_peak
-    read -r like_time like_peak
+    read -r lean_time lean_peak
     [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
-  } < <(measure_interleaved ours plain like ${EARLIER:+earlier})
+  } < <(measure_interleaved ours plain lean ${EARLIER:+earlier})
   row "veclient -check -s" "$ours_time" "$ours_peak"
   row "curl, the same $count requests" "$plain_time" "$plain_peak"
-  row "the same + $count uname -m starts" "$like_time" "$like_peak"
-  echo "  ratio veclient / like-for-like: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl: $(round_ratio 0 1)"
-  echo "  rounds (s): veclient $(round_times 0); like-for-like $(round_times 2)"
+  row "lean reference, $count requests" "$lean_time" "$lean_peak"
+  echo "  ratio veclient / lean reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); lean reference $(round_times 2)"
   compare_with_earlier
   measured_load
-  median[check-$count]=$ours_time median[check-like-$count]=$like_time
+  median[check-$count]=$ours_time median[check-lean-$count]=$lean_time
 
   ours=("$work/expect" "$manager_status" "${manager[@]}")
   plain=("$work/expect" 0 "$work/plain-reference" "$requests" "$packages")
-  strict=("$work/expect" 0 "$work/strict-reference" "$requests" "$count")
+  lean_install=("$work/expect" 0 "${lean_manager[@]}")
   earlier=("$work/expect" "$manager_status" "${earlier_manager[@]}")
   {
     read -r ours_time ours_peak
     read -r plain_time plain_peak
-    read -r strict_time strict_peak
+    read -r lean_install_time lean_install_peak
     [[ -z $EARLIER ]] || read -r earlier_time earlier_peak
-  } < <(measure_interleaved ours plain strict ${EARLIER:+earlier})
+  } < <(measure_interleaved ours plain lean_install ${EARLIER:+earlier})
   row "veclient -manager -s" "$ours_time" "$ours_peak"
   row "curl + cp, $count requests, packages" "$plain_time" "$plain_peak"
-  row "strict per-package reference" "$strict_time" "$strict_peak"
-  echo "  ratio veclient / strict reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl + cp: $(round_ratio 0 1)"
-  echo "  rounds (s): veclient $(round_times 0); strict reference $(round_times 2)"
+  row "lean reference, packages too" "$lean_install_time" "$lean_install_peak"
+  echo "  ratio veclient / lean reference: $(round_ratio 0 2) (target: 1.1 at most); veclient / curl + cp: $(round_ratio 0 1)"
+  echo "  rounds (s): veclient $(round_times 0); lean reference $(round_times 2)"
   compare_with_earlier
   measured_load
-  median[manager-$count]=$ours_time median[manager-like-$count]=$strict_time
+  median[manager-$count]=$ours_time median[manager-lean-$count]=$lean_install_time
   echo
 done
 
 if ((${#counts[@]} > 1)); then
   echo "Growth from ${counts[0]} to ${counts[-1]} products (linear: $((counts[-1] / counts[0])))"
   for run in check manager; do
-    printf '  %-22s veclient %6s   like-for-like reference %6s\n' "-$run -s" \
+    printf '  %-22s veclient %6s   lean reference %6s\n' "-$run -s" \
       "$(ratio "${median[$run-${counts[-1]}]}" "${median[$run-${counts[0]}]}")" \
-      "$(ratio "${median[$run-like-${counts[-1]}]}" "${median[$run-like-${counts[0]}]}")"
+      "$(ratio "${median[$run-lean-${counts[-1]}]}" "${median[$run-lean-${counts[0]}]}")"
   done
 fi
 echo "(the loopback server signs each distinct reply once, with a 4096-bit key, for all alike;"
-echo " veclient and the strict reference sync each package and each installed file to disk, cp does not)"
+echo " veclient and the lean reference sync each package and each installed file to disk, cp does not)"

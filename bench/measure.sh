@@ -14,7 +14,8 @@
 # every new file, and each bench reset frees thousands right before the timed
 # run, a cost that grows run to run and that users' file systems do not have.
 # Both need root; the bench then runs in a private mount namespace of its own,
-# so that the trust and the mount reach no other program.
+# so that the trust and the mount reach no other program (in the machine's
+# own namespace add_test_ca.sh and use_work_directory refuse to mount).
 
 # timed_run <command...>: runs it once; prints its wall time in seconds and its
 # peak RSS in KiB, or fails when the command fails. The wall time is taken by
@@ -164,6 +165,8 @@ enter_private_mounts() {
 # BENCH_SCRATCH=journaled on a file system of its own), removed at exit after
 # the background processes listed in stop_at_exit are stopped.
 use_work_directory() {
+  [[ -z ${BENCH_SCRATCH:-} ]] || "$root/testing/update_server/in_private_mount_namespace.sh" ||
+    { echo "use_work_directory: refused to mount a scratch file system in the machine's own mount namespace" >&2; exit 1; }
   work=$(mktemp -d)
   stop_at_exit=()
   trap stop_bench EXIT
@@ -190,12 +193,18 @@ bench_setting() {
     "$(if [[ -n ${BENCH_SCRATCH:-} ]]; then echo "a fresh journaled ext4"; else df -T "$work" | awk 'NR == 2 {print $2}'; fi)"
 }
 
-# recorded_requests_as_curl_config: the requests the update server at $base
-# recorded, as a curl config that sends each again (outputs discarded).
-recorded_requests_as_curl_config() {
+# recorded_request_paths: the path and query of each request the update
+# server at $base recorded, one a line, for the lean reference.
+recorded_request_paths() {
   curl -sf -H @"$work/control-header" "$base/_control/requests" | python3 -c '
 import json, sys
 for request in json.load(sys.stdin)["requests"]:
-    print("url = \"%s%s\"\noutput = /dev/null" % (sys.argv[1], request["path"] + "?" + request["query"]))
-' "$base"
+    print(request["path"] + "?" + request["query"])
+'
+}
+
+# request_paths_as_curl_config <file of request paths>: a curl config that
+# sends each request again (outputs discarded).
+request_paths_as_curl_config() {
+  awk -v base="$base" '{printf "url = \"%s%s\"\noutput = /dev/null\n", base, $0}' "$1"
 }

@@ -1,10 +1,11 @@
 #!/bin/bash
 # Installs a build into an empty DESTDIR with cmake --install and checks the
 # tree: exactly the five deliverables, the kit's header and pkg-config file,
-# the kit's SONAME links, and the bridge finding the kit beside itself.
-# Usage: install_tree.sh <cmake> <build dir> <destdir> <bindir> <libdir> <includedir>
+# the Java declarations of the JNI libraries, the kit's SONAME links, and the
+# bridge finding the kit beside itself.
+# Usage: install_tree.sh <cmake> <build dir> <destdir> <bindir> <libdir> <includedir> <datadir>
 set -euo pipefail
-cmake=$1 build=$2 destdir=$3 bindir=$4 libdir=$5 includedir=$6
+cmake=$1 build=$2 destdir=$3 bindir=$4 libdir=$5 includedir=$6 datadir=$7
 
 rm -rf "$destdir"
 DESTDIR=$destdir "$cmake" --install "$build" >/dev/null
@@ -19,6 +20,9 @@ $libdir/libTessaroSDK.so.1.0.0
 $libdir/libTouchPanelBridge.so
 $libdir/libUsbBridge.so
 $libdir/pkgconfig/tessarosdk.pc
+$datadir/vellora/java/tavisto/dm/connections/touchpanel/NativeTouchPanel.java
+$datadir/vellora/java/tavisto/dm/connections/usb/NativeUSB.java
+$datadir/vellora/java/tavisto/dm/deviceapi/SharedMemoryNativeInterface.java
 END
 )
 installed=$(cd "$destdir" && find . ! -type d \( -type l -printf '/%P -> %l\n' -o -printf '/%P\n' \) | LC_ALL=C sort)

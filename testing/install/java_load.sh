@@ -1,12 +1,17 @@
 #!/bin/bash
-# A Java virtual machine loads libUsbBridge and libTouchPanelBridge from the
-# installed library directory, then the bridge and the kit copied alone to a
-# fresh directory: the bridge finds the kit beside itself.
-# Usage: java_load.sh <java> <class dir> <installed libdir>
+# The installed Java declarations compile with a loader main; a Java virtual
+# machine then loads libUsbBridge and libTouchPanelBridge through them from
+# the installed library directory, then the bridge and the kit copied alone to
+# a fresh directory: the bridge finds the kit beside itself.
+# Usage: java_load.sh <java> <javac> <loader source> <installed Java sources> <installed libdir>
 set -euo pipefail
-java=$1 classes=$2 libdir=$3
+java=$1 javac=$2 loader=$3 declarations=$4 libdir=$5
 fresh=$(mktemp -d)
+classes=$fresh/classes
 trap 'rm -rf "$fresh"' EXIT
+
+mapfile -t sources < <(find "$declarations" -name '*.java')
+"$javac" -Xlint:all -Werror -d "$classes" "$loader" "${sources[@]}"
 
 load() {
   echo "== java.library.path=$1"

@@ -11,6 +11,8 @@ set -euo pipefail
 (( $# == 1 )) || { echo "usage: $0 <ca.pem>" >&2; exit 2; }
 ca=$(realpath -- "$1")
 openssl x509 -in "$ca" -noout >/dev/null || { echo "$0: $ca is no PEM certificate" >&2; exit 2; }
+"$(dirname "$0")/in_private_mount_namespace.sh" ||
+  { echo "$0: refused in the machine's own mount namespace (with_test_ca.sh makes a private one)" >&2; exit 1; }
 
 # The original directory is read through the working directory, which the
 # tmpfs mounted over the path does not hide.
