@@ -1,6 +1,5 @@
 #include "textbrowser.h"
 
-#include "boundedimage.h"
 #include "install/filereplace.h"
 #include "fetch/localfile.h"
 #include "run/logging.h"
@@ -101,15 +100,6 @@ std::optional<QByteArray> readCacheFile(const QString& fileName)
     return contents;
 }
 
-// With a log line for an image that is refused for its size.
-BoundedImage boundedImage(const QByteArray& data, const QString& name)
-{
-    BoundedImage bounded = decodeBoundedImage(data);
-    if (!bounded.refusal.isEmpty())
-        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
-    return bounded;
-}
-
 }  // namespace
 
 TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
@@ -122,10 +112,13 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
             scrollToAnchor(link.fragment());
     });
     connect(&downloader, qOverload<const QByteArray&, const QString&>(&Downloader::done), this, &TextBrowser::done);
-    // Any document shown by others replaces the page still on its way.
+    // Any document shown by others replaces the page still on its way, and
+    // its images start a budget of their own.
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (!showingOwnHtml)
-            awaitedPage.clear();
+        if (showingOwnHtml)
+            return;
+        awaitedPage.clear();
+        imageBudget.clear();
     });
 }
 
@@ -234,8 +227,17 @@ void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
         writeFileReplacing(fileName, text.toUtf8());
     if (fileName != awaitedPage)
         return;
+    imageBudget.clear();
     showOwnHtml(text);
     awaitedPage.clear();
+}
+
+BoundedImage TextBrowser::boundedImage(const QByteArray& data, const QString& name)
+{
+    BoundedImage bounded = imageBudget.decode(data, name);
+    if (!bounded.refusal.isEmpty())
+        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
+    return bounded;
 }
 
 void TextBrowser::showOwnHtml(const QString& html)
