@@ -268,7 +268,12 @@ TEST_P(StoreOnAFullDisk, KeepsTheOldStoreOrHoldsTheNewOne)
     if (code) {
         EXPECT_EQ(*code, fits ? writer.codeWritten : writer.codeNotWritten);
     }
-    const QString errorLine = QStringLiteral("LOG: ERROR: The settings store %1 was not written:").arg(storeFile());
+    // With the system's reason once the text was being written; with no room
+    // at all the library cannot make its temporary file, and does not say why.
+    const QString reason = room == 0 ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
+                                     : QStringLiteral("No space left on device");
+    const QString errorLine =
+        QStringLiteral("LOG: ERROR: The settings store %1 was not written: %2 \n").arg(storeFile(), reason);
     EXPECT_EQ(QString::fromUtf8(contentOf(logFile())).contains(errorLine), !fits) << contentOf(logFile()).toStdString();
 }
 

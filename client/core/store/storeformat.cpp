@@ -38,6 +38,22 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Written past the library's buffer, whose error texts can lose the
+// system's reason: a failure leaves it in errno.
+bool writeAll(int descriptor, const QByteArray& text)
+{
+    qint64 done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(descriptor, text.constData() + done, size_t(text.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // Keys that do not make a complete line are passed over, as the library does;
 // the rest of the store stays readable.
 bool readStore(QIODevice& device, QSettings::SettingsMap& map)
@@ -74,8 +90,8 @@ bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
     auto* file = qobject_cast<QFileDevice*>(&device);
     if (!file)
         return failed(QStringLiteral("the store is not a file"));
-    if (file->write(*text) != text->size() || !file->flush())
-        return failed(file->errorString());
+    if (!writeAll(file->handle(), *text))
+        return failed(systemError());
     if (::fsync(file->handle()) != 0)
         return failed(systemError());
     struct stat written = {};
