@@ -315,6 +315,7 @@ protected:
     {
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("TMPDIR"), path("user/tmp"));
+        extra.insert(QStringLiteral("XDG_CACHE_HOME"), path("user/cache"));
         extra.insert(QStringLiteral("VE_PLANTED"), base.path());
         const QString user = QString::number(kUser);
         return childTestPassed(
@@ -346,14 +347,12 @@ protected:
     QTemporaryDir base{QStringLiteral("/tmp/ve-users-XXXXXX")};
 };
 
-TEST_F(PlantedFolders, AnotherUsersFoldersAndLinksGiveWayToAFreshFolderOfOurs)
+TEST_F(PlantedFolders, AnotherUsersFoldersAndLinksGiveWayToAFolderOfOursInTheUsersCache)
 {
     const QString hash = Vellora::Config::Instance()->getKeyHashed();
     if (isTestChild()) {
-        const QString shared = childBase() + QStringLiteral("/shared");
-        showServedPageAndImage(shared);
-        const QString used = Vellora::LocalFile::getDownloadPath();
-        EXPECT_TRUE(used.startsWith(shared + QStringLiteral("/Vellora-64101-"))) << used.toStdString();
+        showServedPageAndImage(childBase() + QStringLiteral("/shared"));
+        EXPECT_EQ(Vellora::LocalFile::getDownloadPath(), childBase() + QStringLiteral("/user/cache/Vellora/") + hash);
         return;
     }
     // The neighbour's folders, where ours would be, with a link where the
