@@ -112,13 +112,17 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
             scrollToAnchor(link.fragment());
     });
     connect(&downloader, qOverload<const QByteArray&, const QString&>(&Downloader::done), this, &TextBrowser::done);
-    // Any document shown by others replaces the page still on its way, and
-    // its images start a budget of their own.
+    // Any document shown by others replaces the page still on its way.
     connect(this, &QTextEdit::textChanged, this, [this] {
-        if (showingOwnHtml)
-            return;
-        awaitedPage.clear();
-        imageBudget.clear();
+        if (!showingOwnHtml)
+            awaitedPage.clear();
+    });
+    // Its images start a budget of their own: the new document arrives as
+    // one change that holds it whole, and is laid out, its images loaded,
+    // only after this signal (textChanged comes after that).
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (!showingOwnHtml && from == 0 && added == document()->characterCount())
+            imageBudget.clear();
     });
 }
 

@@ -277,6 +277,31 @@ TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
     EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("notes")));
 }
 
+// A page shown after another has a budget of its own, counted from the
+// start, also for an image the view fetched before and shows at once.
+TEST(HtmlViewImages, ThePageShownNextCountsAnImageFetchedBefore)
+{
+    LoopbackHttpServer server;
+    LogFile log;
+    const QByteArray grey = blackPng(4096, 4096, 8);  // 64 MiB as shown: the whole budget
+    server.serve(QStringLiteral("/first.png"), {grey});
+    server.serve(QStringLiteral("/second.png"), {grey});
+    TextBrowser view;
+    view.resize(400, 300);
+    view.show();
+    view.setHtml(QStringLiteral("<p>one</p>") + imageTag(server.url(QStringLiteral("/first.png"))));
+    ASSERT_TRUE(
+        waitUntil([] { return QFile::exists(Vellora::LocalFile::getCachePath() + QStringLiteral("first.png")); }));
+
+    view.setHtml(QStringLiteral("<p>two</p>") + imageTag(server.url(QStringLiteral("/first.png")))
+                 + imageTag(server.url(QStringLiteral("/second.png"))));
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 1; }));
+    EXPECT_EQ(log.count(QStringLiteral("second.png 67108864 bytes shown is more than the 0 bytes left of the page's "
+                                       "67108864 \n")),
+              1);
+    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("two")));
+}
+
 // A folder or link that another user planted in the shared download place.
 constexpr uid_t kUser = 64101;
 constexpr uid_t kNeighbour = 64102;
