@@ -24,6 +24,17 @@ enum class LogOpening
     Refused,  // a link, or another user's file: never written
 };
 
+// A link, or a file of another user, that may well be closed to us (also by
+// the system's protection of such files in shared folders).
+bool isLinkOrSomeoneElses(const QString& fileName)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(QFile::encodeName(fileName).constData(), &status) == 0
+           && (S_ISLNK(status.st_mode) || status.st_uid != ::geteuid());
+}
+
 // The log repeats paths, server texts and commands: a new one is the user's
 // alone, and one that is there is written only when it is the user's own,
 // never through a final link that someone could have planted.
@@ -32,7 +43,7 @@ LogOpening openForAppending(QFile& file, const QString& fileName)
     const int descriptor =
         ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0)
-        return errno == ELOOP ? LogOpening::Refused : LogOpening::Failed;
+        return errno == ELOOP || isLinkOrSomeoneElses(fileName) ? LogOpening::Refused : LogOpening::Failed;
     struct stat status
     {
     };

@@ -101,6 +101,8 @@ class LogFile(LocalUsersTestCase):
             # name, log file, what stands there before the run, whether the run logs there
             ("the neighbour's open file in the shared folder", os.path.join(shared, "neighbour.log"),
              lambda path: plant(path, b"", NEIGHBOUR, 0o666), False),
+            ("the neighbour's closed file in the shared folder", os.path.join(shared, "closed.log"),
+             lambda path: plant(path, b"", NEIGHBOUR, 0o644), False),
             ("a link to a new file of the user's", os.path.join(home, "link.log"), link, False),
             ("a file of the user's own in the shared folder", os.path.join(shared, "own.log"),
              lambda path: plant(path, b"earlier\n", USER, 0o600), True),
