@@ -126,10 +126,13 @@ class SingleUpdate(UpdateRunCase):
         self.assertEqual(self.package_requests(), [])
         self.assertEqual(self.store()["Update\\U20\\File"], os.path.join(self.download_directory(), "pkg.sh"))
 
-    def test_a_recorded_package_that_is_gone_is_downloaded_again(self):
+    def test_a_recorded_package_that_is_gone_is_named_by_execute_and_downloaded_again_by_update(self):
         self.serve([update()], {"pkg.sh": APPEND_INSTALL})
         self.assertEqual(self.run_mode("-download"), 0)
-        os.remove(os.path.join(self.download_directory(), "pkg.sh"))
+        package = os.path.join(self.download_directory(), "pkg.sh")
+        os.remove(package)
+        self.assertEqual(self.run_mode("-execute"), 109)
+        self.assertIn("LOG: The downloaded package is missing: %s \n" % package, self.log_text())
         self.server.clear_requests()
         self.assertEqual(self.run_mode("-update"), 0)
         self.assertEqual(self.installed(), "installed 2.0")
