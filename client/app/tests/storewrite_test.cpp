@@ -268,9 +268,9 @@ TEST_P(StoreOnAFullDisk, KeepsTheOldStoreOrHoldsTheNewOne)
     if (code) {
         EXPECT_EQ(*code, fits ? writer.codeWritten : writer.codeNotWritten);
     }
-    // With the system's reason once the text was being written; with no room
-    // at all the library cannot make its temporary file, and does not say why.
-    const QString reason = room == 0 ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
+    // With the system's reason, also when there is no room for the
+    // library's temporary file at all.
+    const QString reason = room == 0 ? QStringLiteral("no file can be written beside it: No space left on device")
                                      : QStringLiteral("No space left on device");
     const QString errorLine =
         QStringLiteral("LOG: ERROR: The settings store %1 was not written: %2 \n").arg(storeFile(), reason);

@@ -4,6 +4,7 @@
 #include "store/iniwriter.h"
 
 #include <QFileDevice>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -115,6 +116,14 @@ QSettings::Format format()
 QString takeWriteFailure()
 {
     return std::exchange(writeFailure(), QString());
+}
+
+QString whyNoFileBeside(const QString& storeFile)
+{
+    QTemporaryFile probe(storeFile + QStringLiteral(".XXXXXX"));
+    if (probe.open() && ::write(probe.handle(), "\n", 1) == 1)
+        return QString();
+    return QStringLiteral("no file can be written beside it: ") + systemError();
 }
 
 QByteArray takeWrittenText()
