@@ -1,5 +1,6 @@
 #include "look.h"
 
+#include "boundedimage.h"
 #include "parameters/config.h"
 #include "run/logging.h"
 #include "run/nultext.h"
@@ -112,7 +113,7 @@ void Look::showSplashScreen(Service* service, RunMode mode)
     const QString image = Config::Instance()->getSplashScreen();
     if (image.isEmpty())
         return;
-    splashPixmap.load(image);
+    splashPixmap = boundedPixmapFromFile(image);
     splash.setPixmap(splashPixmap);
     const char* text = mode == RunMode::Messages ? "Checking for messages ..." : "Checking for updates ...";
     splash.showMessage(QCoreApplication::translate("QObject", text),

@@ -69,6 +69,9 @@ void SingleAppDialog::serviceDone()
             show();
         }
         if (update.getCode().isEmpty() || !QFile::exists(file)) {
+            // A package that was recorded and is gone since is named.
+            if (!update.getCode().isEmpty() && !file.isEmpty())
+                Vellora::Logging() << "The downloaded package is missing:" << file;
             QCoreApplication::exit(Vellora::RunCode::kNotDownloaded);
             return;
         }

@@ -1,6 +1,5 @@
 #include "textbrowser.h"
 
-#include "boundedimage.h"
 #include "install/filereplace.h"
 #include "fetch/localfile.h"
 #include "run/logging.h"
@@ -101,15 +100,6 @@ std::optional<QByteArray> readCacheFile(const QString& fileName)
     return contents;
 }
 
-// With a log line for an image that is refused for its size.
-BoundedImage boundedImage(const QByteArray& data, const QString& name)
-{
-    BoundedImage bounded = decodeBoundedImage(data);
-    if (!bounded.refusal.isEmpty())
-        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
-    return bounded;
-}
-
 }  // namespace
 
 TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
@@ -126,6 +116,13 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!showingOwnHtml)
             awaitedPage.clear();
+    });
+    // Its images start a budget of their own: the new document arrives as
+    // one change that holds it whole, and is laid out, its images loaded,
+    // only after this signal (textChanged comes after that).
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (!showingOwnHtml && from == 0 && added == document()->characterCount())
+            imageBudget.clear();
     });
 }
 
@@ -234,8 +231,17 @@ void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
         writeFileReplacing(fileName, text.toUtf8());
     if (fileName != awaitedPage)
         return;
+    imageBudget.clear();
     showOwnHtml(text);
     awaitedPage.clear();
+}
+
+BoundedImage TextBrowser::boundedImage(const QByteArray& data, const QString& name)
+{
+    BoundedImage bounded = imageBudget.decode(data, name);
+    if (!bounded.refusal.isEmpty())
+        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
+    return bounded;
 }
 
 void TextBrowser::showOwnHtml(const QString& html)

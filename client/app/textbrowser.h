@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fetch/downloader.h"
+#include "imagebudget.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,7 +20,8 @@ namespace Vellora {
 // directory and shown from there; a placeholder stands in until it arrives.
 // Only http and https are fetched: nothing local is ever read for the server.
 // When the download directory is not ours alone, nothing is kept on disk:
-// what arrives is shown from memory. The view never follows a link itself.
+// what arrives is shown from memory. The images of one document share one
+// budget (imagebudget.h). The view never follows a link itself.
 class TextBrowser : public QTextBrowser
 {
     Q_OBJECT
@@ -50,6 +52,8 @@ private:
     void request(const QUrl& url, const Resource& resource);
     void storeImage(const QByteArray& array, const QString& fileName);
     void storePage(const QByteArray& array, const QString& fileName);
+    // Decoded within the page's budget, with a log line for an image left out.
+    BoundedImage boundedImage(const QByteArray& data, const QString& name);
     // Shows html as the view's own doing, not as another document.
     void showOwnHtml(const QString& html);
 
@@ -58,7 +62,8 @@ private:
     QSet<QString> requestedInMemory;
     QSet<QString> requestedImages;
     QHash<QString, QPixmap> imagesInMemory;
-    QString awaitedPage;  // the page loadHtml asked for last, until shown or replaced
+    ImageBudget imageBudget;  // of the document shown
+    QString awaitedPage;      // the page loadHtml asked for last, until shown or replaced
     bool showingOwnHtml = false;
 };
 

@@ -80,7 +80,11 @@ QByteArray fileContent(const QString& fileName)
 class LogFile
 {
 public:
-    LogFile() { Vellora::Config::Instance()->setLogging(path); }
+    LogFile()
+    {
+        QFile::remove(path);
+        Vellora::Config::Instance()->setLogging(path);
+    }
     int count(const QString& text) const { return QString::fromUtf8(fileContent(path)).count(text); }
 
 private:
@@ -172,57 +176,130 @@ TEST(HtmlViewLinks, AStyleSheetOnThisMachineIsNotRead)
 
 constexpr long kPeakKibibytes = 200 * 1024;
 
-// The bombs are made by the parent and served by the child, whose peak
-// memory the parent measures from outside.
+// Runs the current test in a child with the images made by the parent in a
+// folder it names in VE_IMAGE_BOMBS, and measures the child's peak memory
+// from outside.
+void runInChildWithImages(const QList<QPair<QString, QByteArray>>& images)
+{
+    QTemporaryDir folder;
+    for (const auto& image : images) {
+        QFile file(folder.filePath(image.first));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(image.second);
+    }
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("VE_IMAGE_BOMBS"), folder.path());
+    const ProgramResult child = runCurrentTestInChild(
+        {QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("peak resident kibibytes: %M")}, extra,
+        testDeadlineMs(std::chrono::minutes(5)));
+    EXPECT_TRUE(childTestPassed(child));
+    const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("peak resident kibibytes: (\\d+)"))
+                                             .match(QString::fromUtf8(child.standardError));
+    ASSERT_TRUE(peak.hasMatch()) << child.standardError.toStdString();
+    EXPECT_LT(peak.captured(1).toLong(), kPeakKibibytes);
+}
+
+// Serves each file the parent made under its own name.
+void serveImages(LoopbackHttpServer& server, const QStringList& names)
+{
+    const QDir images(qEnvironmentVariable("VE_IMAGE_BOMBS"));
+    for (const QString& name : names)
+        server.serve(QLatin1Char('/') + name, {fileContent(images.filePath(name))});
+}
+
+const QStringList kBombs = {"bit.png", "grey.png", "screen.gif"};
+
+// The bombs are made by the parent and served by the child.
 TEST(HtmlViewImages, BombsAreLeftOutAndTheViewsGoOn)
 {
     if (!isTestChild()) {
-        QTemporaryDir bombs;
-        const struct
-        {
-            const char* name;
-            QByteArray png;
-        } made[] = {{"bit.png", blackPng(46000, 46000, 1)}, {"grey.png", blackPng(16384, 16384, 8)}};
-        for (const auto& bomb : made) {
-            QFile file(bombs.filePath(QString::fromLatin1(bomb.name)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bomb.png);
-        }
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VE_IMAGE_BOMBS"), bombs.path());
-        const ProgramResult child = runCurrentTestInChild(
-            {QStringLiteral("/usr/bin/time"), QStringLiteral("-f"), QStringLiteral("peak resident kibibytes: %M")},
-            extra, testDeadlineMs(std::chrono::minutes(5)));
-        EXPECT_TRUE(childTestPassed(child));
-        const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("peak resident kibibytes: (\\d+)"))
-                                                 .match(QString::fromUtf8(child.standardError));
-        ASSERT_TRUE(peak.hasMatch()) << child.standardError.toStdString();
-        EXPECT_LT(peak.captured(1).toLong(), kPeakKibibytes);
+        runInChildWithImages({{kBombs[0], blackPng(46000, 46000, 1)},
+                              {kBombs[1], blackPng(16384, 16384, 8)},
+                              {kBombs[2], screenGif(16383, 16383)}});
         return;
     }
 
-    const QDir bombs(qEnvironmentVariable("VE_IMAGE_BOMBS"));
     LoopbackHttpServer server;
     LogFile log;
-    for (const char* name : {"bit.png", "grey.png"})
-        server.serve(QLatin1Char('/') + QString::fromLatin1(name),
-                     {fileContent(bombs.filePath(QString::fromLatin1(name)))});
+    serveImages(server, kBombs);
     server.serve(QStringLiteral("/small.png"), {solidImage(kGreen, "PNG")});
     ThreeViews dialogs;
-    const QString bombTags =
-        imageTag(server.url(QStringLiteral("/bit.png"))) + imageTag(server.url(QStringLiteral("/grey.png")));
+    QString bombTags;
+    for (const QString& bomb : kBombs)
+        bombTags += imageTag(server.url(QLatin1Char('/') + bomb));
     for (int index = 0; index < dialogs.views.size(); ++index) {
         SCOPED_TRACE(ThreeViews::name(index));
         TextBrowser* view = dialogs.views[index];
         // Each view fetches for itself: a refused image leaves no cache file behind.
         view->setHtml(QStringLiteral("<p>notes</p>") + bombTags);
-        ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 2 * (index + 1); }));
+        ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 3 * (index + 1); }));
         EXPECT_EQ(log.count(QStringLiteral("46000 x 46000 pixels is more than 4096 x 4096")), index + 1);
         EXPECT_EQ(log.count(QStringLiteral("16384 x 16384 pixels is more than 4096 x 4096")), index + 1);
+        EXPECT_EQ(log.count(QStringLiteral("screen.gif 16383 x 16383 pixels is more than 4096 x 4096")), index + 1);
         EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("notes")));
         view->setHtml(imageTag(server.url(QStringLiteral("/small.png"))));
         EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
     }
+}
+
+// Images each within the bound, 16 MiB each decoded and 64 MiB each as a
+// view holds them, on one page: one fits the page's 64 MiB, the rest are
+// left out, and the page shows.
+TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
+{
+    QStringList names;
+    for (int index = 0; index < 60; ++index)
+        names << QStringLiteral("grey%1.png").arg(index);
+    if (!isTestChild()) {
+        const QByteArray grey = blackPng(4096, 4096, 8);
+        QList<QPair<QString, QByteArray>> images;
+        for (const QString& name : names)
+            images.append({name, grey});
+        runInChildWithImages(images);
+        return;
+    }
+
+    LoopbackHttpServer server;
+    LogFile log;
+    serveImages(server, names);
+    TextBrowser view;
+    view.resize(400, 300);
+    view.show();
+    QString page = QStringLiteral("<p>notes</p>");
+    for (const QString& name : names)
+        page += imageTag(server.url(QLatin1Char('/') + name));
+    view.setHtml(page);
+    const QString overBudget = QStringLiteral("bytes left of the page's 67108864 \n");
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 59; }))
+        << log.count(QStringLiteral("LOG: Image left out:"));
+    EXPECT_EQ(log.count(overBudget), 59);
+    EXPECT_EQ(QDir(Vellora::LocalFile::getDownloadPath() + QStringLiteral("/")).entryList({"cachegrey*"}).size(), 1);
+    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("notes")));
+}
+
+// A page shown after another has a budget of its own, counted from the
+// start, also for an image the view fetched before and shows at once.
+TEST(HtmlViewImages, ThePageShownNextCountsAnImageFetchedBefore)
+{
+    LoopbackHttpServer server;
+    LogFile log;
+    const QByteArray grey = blackPng(4096, 4096, 8);  // 64 MiB as shown: the whole budget
+    server.serve(QStringLiteral("/first.png"), {grey});
+    server.serve(QStringLiteral("/second.png"), {grey});
+    TextBrowser view;
+    view.resize(400, 300);
+    view.show();
+    view.setHtml(QStringLiteral("<p>one</p>") + imageTag(server.url(QStringLiteral("/first.png"))));
+    ASSERT_TRUE(
+        waitUntil([] { return QFile::exists(Vellora::LocalFile::getCachePath() + QStringLiteral("first.png")); }));
+
+    view.setHtml(QStringLiteral("<p>two</p>") + imageTag(server.url(QStringLiteral("/first.png")))
+                 + imageTag(server.url(QStringLiteral("/second.png"))));
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 1; }));
+    EXPECT_EQ(log.count(QStringLiteral("second.png 67108864 bytes shown is more than the 0 bytes left of the page's "
+                                       "67108864 \n")),
+              1);
+    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("two")));
 }
 
 // A folder or link that another user planted in the shared download place.
@@ -263,6 +340,7 @@ protected:
     {
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("TMPDIR"), path("user/tmp"));
+        extra.insert(QStringLiteral("XDG_CACHE_HOME"), path("user/cache"));
         extra.insert(QStringLiteral("VE_PLANTED"), base.path());
         const QString user = QString::number(kUser);
         return childTestPassed(
@@ -294,14 +372,12 @@ protected:
     QTemporaryDir base{QStringLiteral("/tmp/ve-users-XXXXXX")};
 };
 
-TEST_F(PlantedFolders, AnotherUsersFoldersAndLinksGiveWayToAFreshFolderOfOurs)
+TEST_F(PlantedFolders, AnotherUsersFoldersAndLinksGiveWayToAFolderOfOursInTheUsersCache)
 {
     const QString hash = Vellora::Config::Instance()->getKeyHashed();
     if (isTestChild()) {
-        const QString shared = childBase() + QStringLiteral("/shared");
-        showServedPageAndImage(shared);
-        const QString used = Vellora::LocalFile::getDownloadPath();
-        EXPECT_TRUE(used.startsWith(shared + QStringLiteral("/Vellora-64101-"))) << used.toStdString();
+        showServedPageAndImage(childBase() + QStringLiteral("/shared"));
+        EXPECT_EQ(Vellora::LocalFile::getDownloadPath(), childBase() + QStringLiteral("/user/cache/Vellora/") + hash);
         return;
     }
     // The neighbour's folders, where ours would be, with a link where the

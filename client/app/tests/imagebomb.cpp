@@ -37,3 +37,17 @@ QByteArray blackPng(quint32 width, quint32 height, int bits)
     return QByteArrayLiteral("\x89PNG\r\n\x1a\n") + chunk("IHDR", header) + chunk("IDAT", compressed)
            + chunk("IEND", QByteArray());
 }
+
+QByteArray screenGif(quint16 width, quint16 height)
+{
+    const char screen[] = {char(width), char(width >> 8), char(height), char(height >> 8), '\x80', 0, 0};
+    // Two colours, then the frame at 0,0 of 1 x 1 without its own colours, and its pixel.
+    return QByteArrayLiteral("GIF89a") + QByteArray(screen, sizeof screen)
+           + QByteArray::fromHex(
+               "000000ffffff"
+               "2c"
+               "0000000001000100"
+               "00"
+               "0202440100"
+               "3b");
+}

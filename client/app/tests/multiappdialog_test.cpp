@@ -416,33 +416,29 @@ TEST_F(UpdateManager, ABadSignatureIs116AndThePackageGoes)
     EXPECT_EQ(close(), 116);
 }
 
-TEST_F(UpdateManager, APackageChangedOnDiskIs115)
+TEST_F(UpdateManager, ARecordedPackageChangedOnDiskIsNotRunButDownloadedAgain)
 {
-    // The recorded copy is sound, the package the command would run is not.
+    // The package was downloaded and recorded, and changed on disk since:
+    // what runs is a fresh download, checked again.
     QJsonObject scenario = twoProducts();
     scenario["replies"] = QJsonArray{reply("P1", "Pen Tablet", {update("U15", "1.5", "pen.sh")})};
     startShown(scenario);
     const Vellora::Update offered = Config::Instance()->configurations().first()->updates().first();
     Vellora::LocalFile::getDownloadPath();  // made as the downloader makes it
     const QString package = Vellora::LocalFile::getDownloadLocation(offered.getDownloadLink());
-    const QString soundCopy = home(QStringLiteral("sound-copy.sh"));
-    QFile::remove(soundCopy);
-    {
-        QFile file(soundCopy);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kInstall.value(QStringLiteral("content")).toString().toUtf8());
-    }
-    Vellora::Settings().setCachedFile(QStringLiteral("U15"), soundCopy);
     {
         QFile file(package);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\necho changed >> \"$HOME/installed.txt\"\n");
     }
+    Vellora::Settings().setCachedFile(QStringLiteral("U15"), package);
+    const int packageRequests = server->requestsTo(QStringLiteral("/packages/pen.sh")).size();
     installAndWaitForTheEnd();
-    EXPECT_EQ(boxTexts.size(), 1);
-    EXPECT_FALSE(QFile::exists(package));
-    EXPECT_EQ(installed(), QString());
-    EXPECT_EQ(close(), 115);
+    EXPECT_EQ(boxTexts, QStringList());
+    EXPECT_EQ(installed(), QStringLiteral("U15"));
+    EXPECT_EQ(server->requestsTo(QStringLiteral("/packages/pen.sh")).size(), packageRequests + 1);
+    EXPECT_EQ(stored(QStringLiteral("Update/U15/File")).toString(), package);
+    EXPECT_EQ(close(), 0);
 }
 
 TEST_F(UpdateManager, AMissingCommandIs106AndOnlyCloseRemains)

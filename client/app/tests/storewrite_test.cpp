@@ -268,7 +268,12 @@ TEST_P(StoreOnAFullDisk, KeepsTheOldStoreOrHoldsTheNewOne)
     if (code) {
         EXPECT_EQ(*code, fits ? writer.codeWritten : writer.codeNotWritten);
     }
-    const QString errorLine = QStringLiteral("LOG: ERROR: The settings store %1 was not written:").arg(storeFile());
+    // With the system's reason, also when there is no room for the
+    // library's temporary file at all.
+    const QString reason = room == 0 ? QStringLiteral("no file can be written beside it: No space left on device")
+                                     : QStringLiteral("No space left on device");
+    const QString errorLine =
+        QStringLiteral("LOG: ERROR: The settings store %1 was not written: %2 \n").arg(storeFile(), reason);
     EXPECT_EQ(QString::fromUtf8(contentOf(logFile())).contains(errorLine), !fits) << contentOf(logFile()).toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "parameters/config.h"
 #include "fetch/privatedirectory.h"
 #include "reply/product.h"
+#include "reply/update.h"
 #include "store/settings.h"
 
 #include <QDir>
@@ -75,6 +76,12 @@ QString LocalFile::getPrivateCachePath()
 QString LocalFile::getDownloadLocation(const QString& url)
 {
     return QDir::toNativeSeparators(getDownloadPath() + QDir::separator() + fileNameOf(url));
+}
+
+QString LocalFile::getPackageLocation(const Update& update)
+{
+    const QString recorded = Settings().getCachedFile(update.getCode());
+    return recorded.isEmpty() ? getDownloadLocation(update.getDownloadLink()) : recorded;
 }
 
 QString LocalFile::getCachePath()

@@ -4,6 +4,8 @@
 
 namespace Vellora {
 
+class Update;
+
 // Where the client keeps what it fetches for one account:
 // <download path>/Vellora/<hashed API key>/, or another folder of ours in
 // place of Vellora when that shared folder is not ours alone (see
@@ -40,6 +42,11 @@ public:
     // The local file of a link: the download directory and the link's file name.
     // I/O: reads the settings store and makes the download directory.
     static QString getDownloadLocation(const QString& url);
+    // The package file of an update: the file its download was checked into
+    // and recorded as, wherever the download directory was then; for one not
+    // downloaded yet, the local file of its link.
+    // I/O: reads the settings store and makes the download directory.
+    static QString getPackageLocation(const Update& update);
     // The prefix of the HTML views' cache files in the download directory.
     // I/O: reads the settings store and makes the download directory.
     static QString getCachePath();

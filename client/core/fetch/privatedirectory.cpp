@@ -1,10 +1,10 @@
 #include "fetch/privatedirectory.h"
 
+#include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,16 +29,15 @@ QString failureAt(const QString& path, const QString& why)
     return path + QStringLiteral(": ") + why;
 }
 
-// A private folder made for this process under base, once per name.
-QString freshFolder(const QString& prefix)
+// Our folder called name in the user's own cache folder (XDG_CACHE_HOME,
+// else ~/.cache), where no other user can make it first; empty when there
+// is no cache folder.
+QString ownCacheFolder(const QString& name)
 {
-    static QHash<QString, QString> made;
-    QString& folder = made[prefix];
-    if (folder.isEmpty() || !isPrivateDirectory(folder)) {
-        QByteArray pattern = QFile::encodeName(prefix + QStringLiteral("-XXXXXX"));
-        folder = ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
-    }
-    return folder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        return QString();
+    return cache + QLatin1Char('/') + name;
 }
 
 // An entry that is there, but is not a directory of ours: another user's to
@@ -64,10 +63,13 @@ PrivateFolder userFolderIn(const QString& base, const QString& name)
         if (!isSomeoneElses(candidate))
             return {candidate, failureAt(candidate, why)};
     }
-    const QString fresh = freshFolder(shared + QLatin1Char('-') + QString::number(::geteuid()));
-    if (fresh.isEmpty())
+    const QString own = ownCacheFolder(name);
+    if (own.isEmpty())
         return {shared, failureAt(shared, QStringLiteral("no folder of ours can be made beside it"))};
-    return {fresh, QString()};
+    QString why;
+    if (!makePrivateDirectoryChecked(own, &why))
+        return {own, failureAt(own, why)};
+    return {own, QString()};
 }
 
 }  // namespace

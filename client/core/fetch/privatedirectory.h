@@ -29,8 +29,9 @@ struct PrivateFolder
 // The folder account inside our folder called name in base, a place such as
 // /tmp: every level below base made when missing and checked. Our folder is
 // base/name, unless another user's entry stands there; then base/name-<uid>,
-// unless the same; then a fresh base/name-<uid>-XXXXXX, kept for the rest of
-// the process. A folder of ours that others may write is not passed over but
+// unless the same; then name in the user's own cache folder (XDG_CACHE_HOME,
+// else ~/.cache), the same folder for every run, which no other user can
+// make first. A folder of ours that others may write is not passed over but
 // refused. When none can be had, failure names the level that failed and why.
 PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account);
 

@@ -63,7 +63,7 @@ UpdateValues currentUpdateValues(const Update& update)
     values.targetVersion = update.getTargetVersion().getVersion();
     values.targetCode = update.getTargetVersion().getCode();
     values.type = QString::number(update.getType());
-    values.file = LocalFile::getDownloadLocation(values.link);
+    values.file = LocalFile::getPackageLocation(update);
     const QFileInfo file(values.file);
     values.fileSize = QString::number(file.isFile() ? file.size() : 0);
     values.fileName = file.fileName();

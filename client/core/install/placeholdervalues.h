@@ -9,7 +9,7 @@ namespace Vellora::Placeholders {
 // when missing), the system probes and the process environment.
 GeneralValues currentGeneralValues();
 
-// The update's values; its file is the local file of its resolved link.
+// The update's values; its file is its package file (LocalFile::getPackageLocation).
 UpdateValues currentUpdateValues(const Update& update);
 
 }  // namespace Vellora::Placeholders

@@ -86,7 +86,7 @@ void UpdateInstallation::record(const Exit& exit)
     Settings settings;  // the store opened once for both records
     if (succeeded && installing.getTypeEnum() == Update::kNewVersion)
         settings.setNewVersion(installingFor, installingFor->product(), installing.getTargetVersion());
-    settings.setUpdate(installing, LocalFile::getDownloadLocation(installing.getDownloadLink()), exit.code);
+    settings.setUpdate(installing, LocalFile::getPackageLocation(installing), exit.code);
 }
 
 void UpdateInstallation::holdRecords()

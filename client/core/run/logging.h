@@ -14,6 +14,8 @@ namespace Vellora {
 // appends to and closes the file, so concurrent writers interleave only
 // between lines. Control characters in a text item are written escaped, so an
 // item can never end the line or start another; a new log file is made 0600.
+// A log file that is a link, or that another user owns, is never written:
+// the run says so once on standard error and goes on without its log.
 class Logging
 {
 public:

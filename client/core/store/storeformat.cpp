@@ -4,6 +4,7 @@
 #include "store/iniwriter.h"
 
 #include <QFileDevice>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -36,6 +37,22 @@ bool failed(const QString& why)
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Written past the library's buffer, whose error texts can lose the
+// system's reason: a failure leaves it in errno.
+bool writeAll(int descriptor, const QByteArray& text)
+{
+    qint64 done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(descriptor, text.constData() + done, size_t(text.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 // Keys that do not make a complete line are passed over, as the library does;
@@ -74,8 +91,8 @@ bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
     auto* file = qobject_cast<QFileDevice*>(&device);
     if (!file)
         return failed(QStringLiteral("the store is not a file"));
-    if (file->write(*text) != text->size() || !file->flush())
-        return failed(file->errorString());
+    if (!writeAll(file->handle(), *text))
+        return failed(systemError());
     if (::fsync(file->handle()) != 0)
         return failed(systemError());
     struct stat written = {};
@@ -99,6 +116,14 @@ QSettings::Format format()
 QString takeWriteFailure()
 {
     return std::exchange(writeFailure(), QString());
+}
+
+QString whyNoFileBeside(const QString& storeFile)
+{
+    QTemporaryFile probe(storeFile + QStringLiteral(".XXXXXX"));
+    if (probe.open() && ::write(probe.handle(), "\n", 1) == 1)
+        return QString();
+    return QStringLiteral("no file can be written beside it: ") + systemError();
 }
 
 QByteArray takeWrittenText()

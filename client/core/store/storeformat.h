@@ -20,6 +20,12 @@ QSettings::Format format();
 // when it failed before the text was written.
 QString takeWriteFailure();
 
+// The library does not say why it could not make its lock file or its
+// temporary file beside the store: making and writing one the same way gives
+// the system's reason. Empty when that works, and the failure was elsewhere.
+// I/O: makes, writes and removes a file beside the store.
+QString whyNoFileBeside(const QString& storeFile);
+
 // The text of the last write of this process that succeeded, once; null when
 // none did since the last call.
 QByteArray takeWrittenText();

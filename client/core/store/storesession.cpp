@@ -24,7 +24,9 @@ bool StoreSession::commit()
     StoreCopy::written(written);
     if (written)
         return true;
-    const QString failure = StoreFormat::takeWriteFailure();
+    QString failure = StoreFormat::takeWriteFailure();
+    if (failure.isEmpty())
+        failure = StoreFormat::whyNoFileBeside(settings.fileName());
     Logging() << "ERROR: The settings store" << settings.fileName() << "was not written:"
               << (failure.isEmpty() ? QStringLiteral("its lock or temporary file could not be made, or not renamed")
                                     : failure);

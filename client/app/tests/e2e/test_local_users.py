@@ -42,9 +42,10 @@ class LocalUsersTestCase(VeclientTestCase):
         os.chmod(self.env["TMPDIR"], 0o1777)
         self.log = os.path.join(self.env["HOME"], "run.log")
 
-    def user_check(self, *arguments, cwd=None, timeout=RUN_TIMEOUT):
-        """A silent -check run of the user for product P1 1.0; its exit code."""
-        command = veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+    def user_check(self, *arguments, cwd=None, log=None, timeout=RUN_TIMEOUT):
+        """A silent -check run of the user for product P1 1.0, logging to log
+        (the run's log by default); its exit code."""
+        command = veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", log or self.log,
                                    "-url", self.endpoint(), *arguments)
         with open(os.path.join(self.root, "output.txt"), "ab") as output:
             return subprocess.run(as_user(USER, command), env=self.env, cwd=cwd or self.work,
@@ -100,6 +101,55 @@ class SingleInstanceSegment(LocalUsersTestCase):
         self.assertEqual(len(self.server.requests()), 1)
         self.assertNotIn("Running without the single-instance check", self.finished_log())
         self.assertIsNone(holder.poll(), "the neighbour's holder stopped")
+
+
+class LogFile(LocalUsersTestCase):
+    def output_of_check(self, log):
+        """The exit code of a check logging to log, and what it wrote to its output."""
+        output = os.path.join(self.root, "output.txt")
+        before = os.path.getsize(output) if os.path.exists(output) else 0
+        code = self.user_check(log=log)
+        with open(output, "rb") as f:
+            f.seek(before)
+            return code, f.read().decode()
+
+    def test_only_a_file_of_the_users_own_is_written_and_never_through_a_link(self):
+        shared = self.env["TMPDIR"]
+        home = self.env["HOME"]
+        through_link = os.path.join(home, "through-the-link.log")
+
+        def link(path):
+            os.symlink(through_link, path)
+            os.lchown(path, USER, USER)
+
+        cases = [
+            # name, log file, what stands there before the run, whether the run logs there
+            ("the neighbour's open file in the shared folder", os.path.join(shared, "neighbour.log"),
+             lambda path: plant(path, b"", NEIGHBOUR, 0o666), False),
+            ("the neighbour's closed file in the shared folder", os.path.join(shared, "closed.log"),
+             lambda path: plant(path, b"", NEIGHBOUR, 0o644), False),
+            ("a link to a new file of the user's", os.path.join(home, "link.log"), link, False),
+            ("a file of the user's own in the shared folder", os.path.join(shared, "own.log"),
+             lambda path: plant(path, b"earlier\n", USER, 0o600), True),
+            ("a new file in the shared folder", os.path.join(shared, "new.log"), lambda path: None, True),
+        ]
+        for name, log, make, logged in cases:
+            with self.subTest(name):
+                make(log)
+                code, output = self.output_of_check(log)
+                self.assertEqual(code, 1)  # the server's answer: an update
+                warning = "WARNING: Not logging to %s: it is a link, or another user's file\n" % log
+                self.assertEqual(output.count(warning), 0 if logged else 1, output)
+                self.assertFalse(os.path.exists(through_link))
+                if not logged:
+                    self.assertTrue(os.path.islink(log) or os.path.getsize(log) == 0)
+                    continue
+                status = os.lstat(log)
+                self.assertEqual((status.st_uid, status.st_mode & 0o777), (USER, 0o600))
+                with open(log) as f:
+                    text = f.read()
+                self.assertTrue(text.startswith("earlier\n" if "own" in log else "LOG: "), text)
+                self.assertIn("LOG: veclient finished with:", text)
 
 
 class ParameterFile(LocalUsersTestCase):

@@ -26,6 +26,8 @@ def update(code="U20", version="2.0", package="pkg.sh", update_type=2, **extra):
 
 
 INSTALL = script('echo "installed $1" > "$HOME/installed.txt"')
+# Adds a line for each install, so that a second one shows.
+APPEND_INSTALL = script('echo "installed $1" >> "$HOME/installed.txt"')
 
 
 class UpdateRunCase(VeclientTestCase):
@@ -113,6 +115,29 @@ class SingleUpdate(UpdateRunCase):
         self.assertEqual(self.installed(), "installed 2.0")
         self.assertEqual(self.package_requests(), [])
 
+    def test_the_recorded_package_is_installed_when_the_temporary_folder_changes(self):
+        self.serve([update()], {"pkg.sh": APPEND_INSTALL})
+        self.assertEqual(self.run_mode("-download"), 0)
+        elsewhere = os.path.join(self.root, "another-tmp")
+        os.makedirs(elsewhere, mode=0o700)
+        self.server.clear_requests()
+        self.assertEqual(self.run_mode("-execute", env=dict(self.env, TMPDIR=elsewhere)), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        self.assertEqual(self.package_requests(), [])
+        self.assertEqual(self.store()["Update\\U20\\File"], os.path.join(self.download_directory(), "pkg.sh"))
+
+    def test_a_recorded_package_that_is_gone_is_named_by_execute_and_downloaded_again_by_update(self):
+        self.serve([update()], {"pkg.sh": APPEND_INSTALL})
+        self.assertEqual(self.run_mode("-download"), 0)
+        package = os.path.join(self.download_directory(), "pkg.sh")
+        os.remove(package)
+        self.assertEqual(self.run_mode("-execute"), 109)
+        self.assertIn("LOG: The downloaded package is missing: %s \n" % package, self.log_text())
+        self.server.clear_requests()
+        self.assertEqual(self.run_mode("-update"), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        self.assertEqual(len(self.package_requests()), 1)
+
     def test_a_package_changed_on_disk_is_not_run_and_goes(self):
         self.serve([update()], {"pkg.sh": INSTALL})
         self.assertEqual(self.run_mode("-download"), 0)
@@ -178,6 +203,30 @@ class Hardening(UpdateRunCase):
         own = os.path.join(self.env["TMPDIR"], "Vellora-%d" % os.geteuid(), key_hashed(KEY))
         self.assertTrue(os.path.exists(os.path.join(own, "pkg.sh")))
         self.assertEqual(os.listdir(foreign), [])
+
+    @unittest.skipUnless(os.geteuid() == 0, "folders of another user need root")
+    def test_a_download_past_a_neighbours_folders_is_installed_from_the_users_own(self):
+        # The neighbour made both shared folders first, open to all.
+        planted = [os.path.join(self.env["TMPDIR"], name) for name in ("Vellora", "Vellora-%d" % os.geteuid())]
+        for folder in planted:
+            os.makedirs(folder)
+            os.chown(folder, 65534, 65534)
+            os.chmod(folder, 0o777)
+        env = dict(self.env)
+        env.pop("XDG_CACHE_HOME", None)
+        self.serve([update()], {"pkg.sh": APPEND_INSTALL})
+        self.assertEqual(self.run_mode("-download", env=env), 0)
+        self.server.clear_requests()
+        self.assertEqual(self.run_mode("-execute", env=env), 0)
+        self.assertEqual(self.installed(), "installed 2.0")
+        self.assertEqual(self.package_requests(), [])
+        own = os.path.join(self.env["HOME"], ".cache", "Vellora", key_hashed(KEY))
+        self.assertTrue(os.path.exists(os.path.join(own, "pkg.sh")))
+        # No folder of a single run is left behind.
+        fresh = "Vellora-%d-" % os.geteuid()
+        self.assertEqual([name for name in os.listdir(self.env["TMPDIR"]) if name.startswith(fresh)], [])
+        for folder in planted:
+            self.assertEqual(os.listdir(folder), [])
 
 
 if __name__ == "__main__":
