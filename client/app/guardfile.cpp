@@ -2,9 +2,7 @@
 
 #include "fetch/privatedirectory.h"
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -20,18 +18,6 @@ namespace {
 QString lastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Our folder in the cache folder, or why it cannot be had.
-bool guardFolder(QString& folder, QString* why)
-{
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    folder = cache + QStringLiteral("/Vellora");
-    QString reason;
-    if (!cache.isEmpty() && QDir().mkpath(cache) && makePrivateDirectoryChecked(folder, &reason))
-        return true;
-    *why = folder + QStringLiteral(": ") + (reason.isEmpty() ? QStringLiteral("no cache folder") : reason);
-    return false;
 }
 
 // What ftok(path, 'Q') gives, from the open file: the name is looked up once.
@@ -51,10 +37,12 @@ GuardFile::~GuardFile()
 
 bool GuardFile::open(const QString& hashedKey, QString* why)
 {
-    QString folder;
-    if (!guardFolder(folder, why))
+    const PrivateFolder folder = cacheFolder(QStringLiteral("Vellora"));
+    if (!folder.failure.isEmpty()) {
+        *why = folder.failure;
         return false;
-    const QString path = folder + QLatin1Char('/') + hashedKey + QStringLiteral(".guard");
+    }
+    const QString path = folder.path + QLatin1Char('/') + hashedKey + QStringLiteral(".guard");
     const QByteArray name = QFile::encodeName(path);
     const int file = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     struct stat status

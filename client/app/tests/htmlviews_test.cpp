@@ -340,7 +340,6 @@ protected:
     {
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("TMPDIR"), path("user/tmp"));
-        extra.insert(QStringLiteral("XDG_CACHE_HOME"), path("user/cache"));
         extra.insert(QStringLiteral("VE_PLANTED"), base.path());
         const QString user = QString::number(kUser);
         return childTestPassed(
@@ -377,7 +376,9 @@ TEST_F(PlantedFolders, AnotherUsersFoldersAndLinksGiveWayToAFolderOfOursInTheUse
     const QString hash = Vellora::Config::Instance()->getKeyHashed();
     if (isTestChild()) {
         showServedPageAndImage(childBase() + QStringLiteral("/shared"));
-        EXPECT_EQ(Vellora::LocalFile::getDownloadPath(), childBase() + QStringLiteral("/user/cache/Vellora/") + hash);
+        // The child's own home is the user's: its cache folder is the user's.
+        EXPECT_EQ(Vellora::LocalFile::getDownloadPath(),
+                  qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Vellora/") + hash);
         return;
     }
     // The neighbour's folders, where ours would be, with a link where the

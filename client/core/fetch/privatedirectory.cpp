@@ -29,17 +29,6 @@ QString failureAt(const QString& path, const QString& why)
     return path + QStringLiteral(": ") + why;
 }
 
-// Our folder called name in the user's own cache folder (XDG_CACHE_HOME,
-// else ~/.cache), where no other user can make it first; empty when there
-// is no cache folder.
-QString ownCacheFolder(const QString& name)
-{
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty() || !QDir().mkpath(cache))
-        return QString();
-    return cache + QLatin1Char('/') + name;
-}
-
 // An entry that is there, but is not a directory of ours: another user's to
 // keep. One of ours that is open to others is not passed over: it stays
 // refused until its owner closes it.
@@ -63,13 +52,7 @@ PrivateFolder userFolderIn(const QString& base, const QString& name)
         if (!isSomeoneElses(candidate))
             return {candidate, failureAt(candidate, why)};
     }
-    const QString own = ownCacheFolder(name);
-    if (own.isEmpty())
-        return {shared, failureAt(shared, QStringLiteral("no folder of ours can be made beside it"))};
-    QString why;
-    if (!makePrivateDirectoryChecked(own, &why))
-        return {own, failureAt(own, why)};
-    return {own, QString()};
+    return cacheFolder(name);
 }
 
 }  // namespace
@@ -101,6 +84,18 @@ bool makePrivateDirectoryChecked(const QString& path, QString* reason)
     if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
         return refuse(reason, QStringLiteral("cannot be made: ") + lastError());
     return isPrivateDirectory(path, reason);
+}
+
+PrivateFolder cacheFolder(const QString& name)
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString folder = cache + QLatin1Char('/') + name;
+    if (cache.isEmpty() || !QDir().mkpath(cache))
+        return {folder, failureAt(folder, QStringLiteral("no cache folder can be made"))};
+    QString why;
+    if (!makePrivateDirectoryChecked(folder, &why))
+        return {folder, failureAt(folder, why)};
+    return {folder, QString()};
 }
 
 PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account)

@@ -26,6 +26,11 @@ struct PrivateFolder
     QString failure;  // empty when every level of path is ours alone
 };
 
+// Our folder called name in the user's own cache folder (XDG_CACHE_HOME, else
+// ~/.cache), the same for every run of the user and one that no other user
+// can make first: made when missing, and checked.
+PrivateFolder cacheFolder(const QString& name);
+
 // The folder account inside our folder called name in base, a place such as
 // /tmp: every level below base made when missing and checked. Our folder is
 // base/name, unless another user's entry stands there; then base/name-<uid>,
