@@ -46,6 +46,11 @@ class PrivateDisplay:
         # A busy machine's new server can turn away the first connections
         # ("cannot open display"): the display is handed out once one gets in.
         wait_for(lambda: self._with_x(lambda connection: True), "the display to take a connection")
+        # A key whose release a busy machine delays would repeat, and the
+        # repeats reach whatever window comes next (a viewer shown after an
+        # Escape closed the last one).
+        subprocess.run(["xset", "r", "off"], env=dict(os.environ, DISPLAY=self.name), check=True,
+                       timeout=test_deadline())
         if self.tray:
             self.tray_host = self._start_tray_host()
             # Icons dock only once the host owns the tray selection.
