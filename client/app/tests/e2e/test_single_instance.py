@@ -48,6 +48,12 @@ class InstanceTestCase(VeclientTestCase):
     def wait_for_byte(self, expected, key=KEY):
         wait_for(lambda: self.guard_byte(key) == expected, "the shared byte to read " + expected)
 
+    def wait_for_first_run(self, expected, key=KEY):
+        """The first run has ticked and its request has reached the server
+        (a busy machine may tick before the request goes out)."""
+        self.wait_for_byte(expected, key)
+        wait_for(lambda: len(self.server.requests()) == 1, "the first run's request")
+
     def custom_values(self):
         return [dict(r["queryItems"]).get("custom") for r in self.server.requests()]
 
@@ -59,7 +65,7 @@ class Guard(InstanceTestCase):
 
     def test_a_shown_run_keeps_its_key(self):
         first, _ = self.start("first", "-update")  # waits at the update question
-        self.wait_for_byte("S")
+        self.wait_for_first_run("S")
         self.assertEqual(self.check("-c", "second"), 0)
         self.assertEqual(self.custom_values(), [""])
         self.assertEqual(last_line(self.log), "LOG: veclient finished with:  Success (0) ")
@@ -67,7 +73,7 @@ class Guard(InstanceTestCase):
 
     def test_a_hidden_run_is_told_to_quit(self):
         first, first_log = self.start("first", "-check", "-st", "-c", "waiting")
-        self.wait_for_byte("H")
+        self.wait_for_first_run("H")
         self.assertEqual(self.check("-c", "slow"), 1)
         self.assertEqual(first.wait(timeout=test_deadline()), 112)
         self.assertEqual(last_line(first_log),
@@ -87,7 +93,7 @@ class Guard(InstanceTestCase):
 
     def test_a_killed_shown_run_leaves_nothing_to_obey(self):
         first, _ = self.start("first", "-check", "-c", "waiting")
-        self.wait_for_byte("S")
+        self.wait_for_first_run("S")
         first.kill()
         first.wait()
         self.assertEqual(self.check("-c", "second"), 1)
@@ -98,7 +104,7 @@ class Guard(InstanceTestCase):
 
     def test_different_keys_do_not_meet(self):
         first, _ = self.start("first", "-check", "-c", "waiting", key="OTHERKEY")
-        self.wait_for_byte("S", key="OTHERKEY")
+        self.wait_for_first_run("S", key="OTHERKEY")
         self.assertEqual(self.check("-c", "second"), 1)
         self.assertEqual(self.custom_values(), ["waiting", "second"])
         self.assertIsNone(first.poll())
