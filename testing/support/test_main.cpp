@@ -51,7 +51,7 @@ private:
 int main(int argc, char* argv[])
 {
     testing::InitGoogleTest(&argc, argv);
-    // Qt keys its System V memory by file inodes, which may meet across test
+    // System V memory is keyed by file inodes, which may meet across test
     // processes: where root may, each process gets System V IPC of its own.
     ::unshare(CLONE_NEWIPC);
     IsolatedEnvironment environment;
