@@ -27,12 +27,13 @@ public:
     // The System V key of the segment (ftok of the file, project 'Q').
     key_t segmentKey() const { return key; }
 
+private:
+    friend class GuardLock;
     // Takes the file's lock, waiting for the run that holds it; another run
     // of the key holds it only for one step of the guard.
     void lock() const;
     void unlock() const;
 
-private:
     int descriptor = -1;
     key_t key = -1;
 };

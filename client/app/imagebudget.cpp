@@ -29,7 +29,7 @@ BoundedImage ImageBudget::decode(const QByteArray& data, const QString& name)
                               .arg(kMaxPageBytes)};
     BoundedImage bounded = decodeBoundedImage(data);
     if (!counted && !bounded.image.isNull()) {
-        admitted.insert(name, held);
+        admitted.insert(name);
         spent += held;
     }
     return bounded;

@@ -3,7 +3,7 @@
 #include "boundedimage.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace Vellora {
@@ -23,7 +23,7 @@ public:
     void clear();
 
 private:
-    QHash<QString, qint64> admitted;
+    QSet<QString> admitted;  // the names of the images counted
     qint64 spent = 0;
 };
 

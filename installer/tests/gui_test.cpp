@@ -134,6 +134,17 @@ protected:
 
     void closeWindow(const QString& window) { tool(QStringLiteral(CLOSEWINDOW_PATH), {window}); }
 
+    // Starts the installer, closes its progress window once it has printed
+    // `text`, and waits for its end.
+    Finished closedOnceItPrinted(const QByteArray& text)
+    {
+        start({"-eulaaccepted"});
+        const QString window = waitForWindow("Installing...");
+        waitForOutput(text);
+        closeWindow(window);
+        return finish();
+    }
+
     void key(const QString& window, const QString& name)
     {
         tool(QStringLiteral("xdotool"), {"key", "--window", window, name});
@@ -335,23 +346,13 @@ TEST_F(SetupgaugeOnDisplay, WindowAnswersWhileABlockWritesWithoutPause)
     // Each read of the window takes a bounded share of what `yes` writes
     // without end; closing the window closes the pipe, which ends the block.
     writeFile("installer", "#script_start\nyes\n#script_end\n");
-    start({"-eulaaccepted"});
-    const QString window = waitForWindow("Installing...");
-    waitForOutput("y \ny \n");
-    closeWindow(window);
-    const Finished finished = finish();
-    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(closedOnceItPrinted("y \ny \n").exitCode, 0);
 }
 
 TEST_F(SetupgaugeOnDisplay, ClosingTheWindowWaitsForTheRunningBlock)
 {
     writeFile("installer", "#script_start\necho started\nsleep 2\ntouch finished\n#script_end\n#title=never\n");
-    start({"-eulaaccepted"});
-    const QString window = waitForWindow("Installing...");
-    waitForOutput("started \n");
-    closeWindow(window);
-    const Finished finished = finish();
-    EXPECT_EQ(finished.exitCode, 0);
+    EXPECT_EQ(closedOnceItPrinted("started \n").exitCode, 0);
     EXPECT_TRUE(QFile::exists(path("finished")));
 }
 
