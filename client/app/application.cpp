@@ -43,9 +43,20 @@ Application::Application(QObject* parent) : QObject(parent), service(new Service
     trustCompiledInRoot();
 }
 
+// Before the Qt application goes: a request still on its way at the end (the
+// watchdog's, a signal's) would go on in the network thread while Qt is
+// taken down.
 Application::~Application()
 {
     delete tray;
+    delete service;
+}
+
+void Application::setService(Service* replacement)
+{
+    if (replacement != service)
+        delete service;
+    service = replacement;
 }
 
 void Application::setMode(const QString& mode)

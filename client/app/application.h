@@ -35,7 +35,8 @@ public:
     // the entry; any other text counts as "-manager".
     void setMode(const QString& mode);
     RunMode runMode() const { return mode; }
-    void setService(Vellora::Service* service) { this->service = service; }
+    // Takes the service, deleting the one it replaces.
+    void setService(Vellora::Service* service);
     bool isBundle() { return bundle; }
 
     void checkForUpdates();
@@ -84,7 +85,7 @@ private:
     std::optional<int> signalRunCode;  // once a signal ended the run
     bool bundle = false;
     RunMode mode = RunMode::Manager;
-    Vellora::Service* service;  // lives to the end of the process
+    Vellora::Service* service;  // owned: deleted before the Qt application
 };
 
 }  // namespace Vellora

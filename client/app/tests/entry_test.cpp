@@ -196,14 +196,9 @@ TEST_F(VeclientRun, RegisterUnregisterAndCleanEndWith0Or1)
 TEST_F(VeclientRun, TwentyParallelRegistrationsAllLand)
 {
     std::vector<std::unique_ptr<QProcess>> runs;
-    for (int i = 0; i < 20; ++i) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(m_environment.processEnvironment());
-        process->setWorkingDirectory(workingDirectory());
-        process->start(QStringLiteral(VECLIENT_PATH), {"-k", "K8", "-pc", QStringLiteral("P%1").arg(i), "-v",
-                                                       QStringLiteral("1.%1").arg(i), "-register"});
-        runs.push_back(std::move(process));
-    }
+    for (int i = 0; i < 20; ++i)
+        runs.push_back(startRun(
+            {"-k", "K8", "-pc", QStringLiteral("P%1").arg(i), "-v", QStringLiteral("1.%1").arg(i), "-register"}));
     for (auto& process : runs) {
         ASSERT_TRUE(process->waitForFinished(testRunLimitMs()));
         EXPECT_EQ(process->exitCode(), 0);
@@ -239,8 +234,29 @@ TEST_F(VeclientRun, TheWatchdogEndsAHangingRunWith113)
     QTcpServer silentServer;
     ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
     const QString endpoint = QStringLiteral("http://127.0.0.1:%1/api").arg(silentServer.serverPort());
-    for (const char* seconds : {"0", "nonsense", "1"})
-        EXPECT_EQ(run({"-k", "K11", "-vc", "1", "-check", "-url", endpoint, "-to", seconds}).exitCode, 113) << seconds;
+    for (const char* seconds : {"0", "nonsense", "1"}) {
+        const ProgramResult result = run({"-k", "K11", "-vc", "1", "-check", "-url", endpoint, "-to", seconds});
+        EXPECT_EQ(result.exitCode, 113) << seconds << "\n" << result.standardError.constData();
+    }
+}
+
+TEST_F(VeclientRun, RunsEndedWhileTheirRequestIsOnItsWayEndWith113)
+{
+    // The watchdog ends the loop as the network thread connects: it must stop
+    // before Qt is taken down, or the run dies at its end. Many runs at once
+    // make the moment likely.
+    QTcpServer silentServer;
+    ASSERT_TRUE(silentServer.listen(QHostAddress::LocalHost));
+    const QString endpoint = QStringLiteral("http://127.0.0.1:%1/api").arg(silentServer.serverPort());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 32; ++i)
+        runs.push_back(
+            startRun({"-k", QStringLiteral("K12-%1").arg(i), "-vc", "1", "-check", "-url", endpoint, "-to", "0"}));
+    for (auto& process : runs) {
+        ASSERT_TRUE(process->waitForFinished(testRunLimitMs()));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << process->readAllStandardError().constData();
+        EXPECT_EQ(process->exitCode(), 113) << process->readAllStandardError().constData();
+    }
 }
 
 }  // namespace

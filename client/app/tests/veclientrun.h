@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // Runs the built veclient as a user would: its own home, configuration and
 // temporary directories, the offscreen platform, a fresh working directory.
@@ -28,6 +31,16 @@ protected:
     ProgramResult runIn(const QProcessEnvironment& environment, const QStringList& arguments)
     {
         return runProgramToItsEnd(QStringLiteral(VECLIENT_PATH), arguments, environment, workingDirectory());
+    }
+
+    // A run started and left to the test, for runs that must overlap.
+    std::unique_ptr<QProcess> startRun(const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_environment.processEnvironment());
+        process->setWorkingDirectory(workingDirectory());
+        process->start(QStringLiteral(VECLIENT_PATH), arguments);
+        return process;
     }
 
     // The watchdog time-out of a run that reaches a server and is not about the watchdog.

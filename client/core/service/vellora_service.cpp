@@ -86,12 +86,11 @@ Service::Service(QObject* parent) : QObject(parent), systemValues(new SystemValu
     connect(this, &Service::doneManager, LimitTimer::Instance(), &QTimer::stop);
 }
 
+// Deleted only after the event loop, where a later deletion would never come:
+// the network threads must stop while Qt still stands.
 Service::~Service()
 {
-    if (manager)
-        manager->deleteLater();
-    if (iconDownloader)
-        iconDownloader->deleteLater();
+    delete iconDownloader;
 }
 
 bool Service::checkForUpdates()
