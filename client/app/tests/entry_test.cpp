@@ -254,8 +254,9 @@ TEST_F(VeclientRun, RunsEndedWhileTheirRequestIsOnItsWayEndWith113)
             startRun({"-k", QStringLiteral("K12-%1").arg(i), "-vc", "1", "-check", "-url", endpoint, "-to", "0"}));
     for (auto& process : runs) {
         ASSERT_TRUE(process->waitForFinished(testRunLimitMs()));
-        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << process->readAllStandardError().constData();
-        EXPECT_EQ(process->exitCode(), 113) << process->readAllStandardError().constData();
+        const QByteArray errors = process->readAllStandardError();
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << errors.constData();
+        EXPECT_EQ(process->exitCode(), 113) << errors.constData();
     }
 }
 
