@@ -3,28 +3,51 @@
 #include "fetch/privatedirectory.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ipc.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Vellora {
 
 namespace {
 
+// A step of a live run holds the lock for microseconds: a lock that stays
+// taken for this long is held by something else, a run stopped mid-step or
+// a process that merely holds it.
+constexpr std::chrono::milliseconds kLockBound(2000);
+constexpr long kLockPauseNanoseconds = 5'000'000;
+
 QString lastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// What ftok(path, 'Q') gives, from the open file: the name is looked up once.
-key_t segmentKeyOf(const struct stat& status)
+// Why the file opened is not one the guard may use; empty when it is.
+QString refusalOf(const struct stat& status)
 {
-    return static_cast<key_t>((static_cast<unsigned>('Q') << 24) | ((status.st_dev & 0xffu) << 16)
-                              | (status.st_ino & 0xffffu));
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a file");
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("owned by another user");
+    if (status.st_nlink != 1)
+        return QStringLiteral("has more than one link");
+    return QString();
+}
+
+key_t drawnKey()
+{
+    key_t key = IPC_PRIVATE;
+    while (key == IPC_PRIVATE)
+        key = static_cast<key_t>(QRandomGenerator::system()->generate());
+    return key;
 }
 
 }  // namespace
@@ -42,43 +65,75 @@ bool GuardFile::open(const QString& hashedKey, QString* why)
         *why = folder.failure;
         return false;
     }
-    const QString path = folder.path + QLatin1Char('/') + hashedKey + QStringLiteral(".guard");
-    const QByteArray name = QFile::encodeName(path);
-    const int file = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    pathName = folder.path + QLatin1Char('/') + hashedKey + QStringLiteral(".guard");
+    QString refusal;
+    const int directory = openPrivateDirectory(folder.path, &refusal);
+    if (directory == -1) {
+        *why = folder.path + QStringLiteral(": ") + refusal;
+        return false;
+    }
+    const QByteArray entry = QFile::encodeName(hashedKey + QStringLiteral(".guard"));
+    const int file =
+        ::openat(directory, entry.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    refusal = file == -1 ? lastError() : QString();
+    ::close(directory);
     struct stat status
     {
     };
-    if (file == -1 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        *why = path + QStringLiteral(": ") + (file == -1 ? lastError() : QStringLiteral("not a file"));
+    if (file != -1)
+        refusal = ::fstat(file, &status) == 0 ? refusalOf(status) : lastError();
+    if (!refusal.isEmpty()) {
+        *why = pathName + QStringLiteral(": ") + refusal;
         if (file != -1)
             ::close(file);
         return false;
     }
     descriptor = file;
-    key = segmentKeyOf(status);
     return true;
 }
 
-void GuardFile::lock() const
+std::optional<key_t> GuardFile::segmentKey(QString* why) const
 {
-    while (descriptor != -1 && ::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+    key_t key = IPC_PRIVATE;
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) == 0 && status.st_size == sizeof key
+        && ::pread(descriptor, &key, sizeof key, 0) == sizeof key && key != IPC_PRIVATE)
+        return key;
+    // New, or not what a run wrote: no run can be using a key from it.
+    key = drawnKey();
+    if (::pwrite(descriptor, &key, sizeof key, 0) == sizeof key && ::ftruncate(descriptor, sizeof key) == 0)
+        return key;
+    *why = pathName + QStringLiteral(": ") + lastError();
+    return std::nullopt;
+}
+
+bool GuardFile::lock() const
+{
+    if (descriptor == -1)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + kLockBound;
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        const struct timespec pause = {0, kLockPauseNanoseconds};
+        ::nanosleep(&pause, nullptr);  // a signal cuts one pause short, no more
     }
+    return true;
 }
 
 void GuardFile::unlock() const
 {
-    if (descriptor != -1)
-        ::flock(descriptor, LOCK_UN);
+    ::flock(descriptor, LOCK_UN);
 }
 
-GuardLock::GuardLock(const GuardFile& file) : file(file)
-{
-    file.lock();
-}
+GuardLock::GuardLock(const GuardFile& file) : file(file), taken(file.lock()) {}
 
 GuardLock::~GuardLock()
 {
-    file.unlock();
+    if (taken)
+        file.unlock();
 }
 
 }  // namespace Vellora

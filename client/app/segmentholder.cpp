@@ -2,11 +2,13 @@
 
 namespace Vellora {
 
-SegmentHolder segmentHolder(uid_t owner, uid_t creator, unsigned long attachments, bool attachedByUs, uid_t user)
+SegmentHolder segmentHolder(const SegmentStatus& segment, bool attachedByUs, uid_t user)
 {
-    if (owner != user || creator != user)
+    if (segment.owner != user || segment.creator != user)
         return SegmentHolder::AnotherUser;
-    if (attachedByUs && attachments <= 1)
+    if (segment.size != kGuardSegmentSize || (segment.mode & 0777) != kGuardSegmentMode)
+        return SegmentHolder::NotAGuard;
+    if (attachedByUs && segment.attachments <= 1)
         return SegmentHolder::NoOtherRun;
     return SegmentHolder::AnotherRun;
 }

@@ -1,21 +1,38 @@
 #pragma once
 
+#include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Vellora {
 
-// Who holds the single-instance segment that a run found already made, as
-// the kernel records it. The segment's number can be guessed, so another
-// user can make one of that number first.
+// The single-instance segment as the runs make it: one byte, readable and
+// writable by the user alone.
+constexpr std::size_t kGuardSegmentSize = 1;
+constexpr mode_t kGuardSegmentMode = S_IRUSR | S_IWUSR;
+
+// What the kernel records of a segment.
+struct SegmentStatus
+{
+    uid_t owner;
+    uid_t creator;
+    mode_t mode;  // its permission bits
+    std::size_t size;
+    unsigned long attachments;
+};
+
+// Who holds the segment that a run found at the guard's key. Any program may
+// make a segment at that key, and another user can learn it from the list of
+// segments while a run holds one.
 enum class SegmentHolder
 {
     AnotherUser,  // made or owned by someone else: not ours
-    NoOtherRun,   // ours, and no other process is attached: left by a run that ended
-    AnotherRun,   // ours, and held by another run
+    NotAGuard,    // ours, but not of the guard's size and mode: another program's
+    NoOtherRun,   // a guard of ours, and no other process is attached: left by a run that ended
+    AnotherRun,   // a guard of ours, held by another run
 };
 
-// From the segment's owner, creator and number of attachments;
-// attachedByUs: whether this run's own attachment is among them.
-SegmentHolder segmentHolder(uid_t owner, uid_t creator, unsigned long attachments, bool attachedByUs, uid_t user);
+// attachedByUs: whether this run's own attachment is among the segment's.
+SegmentHolder segmentHolder(const SegmentStatus& segment, bool attachedByUs, uid_t user);
 
 }  // namespace Vellora

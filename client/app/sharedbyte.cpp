@@ -2,14 +2,13 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/stat.h>
 
 namespace Vellora {
 
 bool SharedByte::create(key_t key)
 {
     leave();
-    const int made = ::shmget(key, 1, IPC_CREAT | IPC_EXCL | S_IRUSR | S_IWUSR);
+    const int made = ::shmget(key, kGuardSegmentSize, IPC_CREAT | IPC_EXCL | kGuardSegmentMode);
     if (made == -1)
         return false;
     if (attach(made))
@@ -48,7 +47,8 @@ std::optional<SegmentStatus> segmentStatus(int id)
     };
     if (::shmctl(id, IPC_STAT, &status) != 0)
         return std::nullopt;
-    return SegmentStatus{status.shm_perm.uid, status.shm_perm.cuid, status.shm_nattch};
+    return SegmentStatus{status.shm_perm.uid, status.shm_perm.cuid, static_cast<mode_t>(status.shm_perm.mode),
+                         status.shm_segsz, status.shm_nattch};
 }
 
 }  // namespace Vellora

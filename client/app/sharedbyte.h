@@ -1,5 +1,7 @@
 #pragma once
 
+#include "segmentholder.h"
+
 #include <optional>
 #include <sys/types.h>
 
@@ -16,8 +18,8 @@ public:
     SharedByte(const SharedByte&) = delete;
     SharedByte& operator=(const SharedByte&) = delete;
 
-    // Makes the segment of key, 1 byte, readable and writable by the user
-    // alone, and attaches to it. False with errno (EEXIST: one is there).
+    // Makes the segment of key, of the guard's size and mode
+    // (segmentholder.h), and attaches to it. False with errno (EEXIST: one is there).
     bool create(key_t key);
     // Attaches to the segment id. False with errno.
     bool attach(int id);
@@ -30,14 +32,6 @@ public:
 private:
     int id = -1;
     char* memory = nullptr;
-};
-
-// What the kernel records of a segment.
-struct SegmentStatus
-{
-    uid_t owner;
-    uid_t creator;
-    unsigned long attachments;
 };
 
 // The status of segment id; nothing, with errno, when it cannot be read

@@ -17,31 +17,23 @@ namespace Vellora {
 namespace {
 
 constexpr int kTickMilliseconds = 500;
-// Our own runs change the segment only under the guard file's lock, so only
-// another user's segment of the same number can go away while we look.
+// Our own runs change the segment only under the guard file's lock, so it
+// goes away while we look only when something else removes it.
 constexpr int kJoinAttempts = 5;
 constexpr useconds_t kJoinPauseMicroseconds = 20000;
 
 const char kWithoutGuard[] = "Running without the single-instance check:";
+const char kAnotherUsers[] = "the segment belongs to another user";
+
+void logLockedGuard(const GuardFile& file)
+{
+    Logging() << kWithoutGuard << file.path() + QStringLiteral(": locked by another process");
+}
 
 bool isGone(int error)
 {
     return error == ENOENT || error == EINVAL || error == EIDRM;
 }
-
-// The shared byte under the guard file's lock, for one read or write; null
-// when this run holds no segment.
-class LockedByte
-{
-public:
-    LockedByte(const GuardFile& file, const SharedByte& memory) : lock(file), byte(memory.byte()) {}
-
-    char* get() const { return byte; }
-
-private:
-    const GuardLock lock;
-    char* const byte;
-};
 
 }  // namespace
 
@@ -61,11 +53,20 @@ bool SingleInstance::isAlreadyRunning(const QString& key)
         return false;
     }
     const GuardLock lock(guardFile);
+    if (!lock.held()) {
+        logLockedGuard(guardFile);
+        return false;
+    }
+    const std::optional<key_t> segmentKey = guardFile.segmentKey(&why);
+    if (!segmentKey) {
+        Logging() << kWithoutGuard << why;
+        return false;
+    }
     Join joined = Join::GoneMeanwhile;
     for (int attempt = 0; attempt < kJoinAttempts && joined == Join::GoneMeanwhile; ++attempt) {
         if (attempt > 0)
             ::usleep(kJoinPauseMicroseconds);
-        joined = join();
+        joined = join(*segmentKey);
     }
     if (joined == Join::GoneMeanwhile)
         Logging() << kWithoutGuard << "the segment keeps going away";
@@ -74,30 +75,36 @@ bool SingleInstance::isAlreadyRunning(const QString& key)
     return joined == Join::BesideARun;
 }
 
-SingleInstance::Join SingleInstance::join()
+SingleInstance::Join SingleInstance::join(key_t key)
 {
-    if (memory.create(guardFile.segmentKey())) {
+    if (memory.create(key)) {
         *memory.byte() = InstanceGuard::kCreated;
         return Join::Alone;
     }
-    return errno == EEXIST ? joinExisting() : notJoined(errno);
+    return errno == EEXIST ? joinExisting(key) : notJoined(errno);
 }
 
-SingleInstance::Join SingleInstance::joinExisting()
+SingleInstance::Join SingleInstance::joinExisting(key_t key)
 {
     const uid_t user = ::geteuid();
-    const int id = ::shmget(guardFile.segmentKey(), 0, 0);
+    const int id = ::shmget(key, 0, 0);
     const std::optional<SegmentStatus> found = id == -1 ? std::nullopt : segmentStatus(id);
     if (!found)
         return notJoined(errno);
-    // Its byte could stop or end our runs at another user's will: we do not
-    // even attach to it.
-    if (segmentHolder(found->owner, found->creator, found->attachments, false, user) == SegmentHolder::AnotherUser)
-        return anotherUsers();
+    // Its byte could stop or end our runs at another user's will, or be
+    // another program's: we do not even attach to it.
+    switch (segmentHolder(*found, false, user)) {
+    case SegmentHolder::AnotherUser:
+        return unguarded(kAnotherUsers);
+    case SegmentHolder::NotAGuard:
+        return unguarded("the segment at the guard's key is another program's");
+    case SegmentHolder::NoOtherRun:
+    case SegmentHolder::AnotherRun:
+        break;
+    }
     const std::optional<SegmentStatus> attached = memory.attach(id) ? segmentStatus(id) : std::nullopt;
     const int error = errno;
-    switch (attached ? segmentHolder(attached->owner, attached->creator, attached->attachments, true, user)
-                     : SegmentHolder::AnotherUser) {
+    switch (attached ? segmentHolder(*attached, true, user) : SegmentHolder::AnotherUser) {
     case SegmentHolder::AnotherRun:
         return Join::BesideARun;
     case SegmentHolder::NoOtherRun:
@@ -106,10 +113,11 @@ SingleInstance::Join SingleInstance::joinExisting()
         *memory.byte() = InstanceGuard::kCreated;
         return Join::Alone;
     case SegmentHolder::AnotherUser:
+    case SegmentHolder::NotAGuard:
         break;
     }
     memory.leave();
-    return attached ? anotherUsers() : notJoined(error);
+    return attached ? unguarded(kAnotherUsers) : notJoined(error);
 }
 
 SingleInstance::Join SingleInstance::notJoined(int error)
@@ -117,40 +125,55 @@ SingleInstance::Join SingleInstance::notJoined(int error)
     if (isGone(error))
         return Join::GoneMeanwhile;
     if (error == EACCES)
-        return anotherUsers();
-    Logging() << kWithoutGuard << std::strerror(error);
+        return unguarded(kAnotherUsers);
+    return unguarded(std::strerror(error));
+}
+
+SingleInstance::Join SingleInstance::unguarded(const char* why)
+{
+    Logging() << kWithoutGuard << why;
     return Join::Unguarded;
 }
 
-SingleInstance::Join SingleInstance::anotherUsers()
+char* SingleInstance::lockedByte(std::optional<GuardLock>& lock)
 {
-    Logging() << kWithoutGuard << "the segment belongs to another user";
-    return Join::Unguarded;
+    if (!memory.byte())
+        return nullptr;
+    lock.emplace(guardFile);
+    if (lock->held())
+        return memory.byte();
+    logLockedGuard(guardFile);
+    timer.stop();
+    memory.leave();  // as at the end of the run
+    return nullptr;
 }
 
 bool SingleInstance::isHidden()
 {
-    const LockedByte byte(guardFile, memory);
-    return byte.get() && *byte.get() == InstanceGuard::kHidden;
+    std::optional<GuardLock> lock;
+    const char* const byte = lockedByte(lock);
+    return byte && *byte == InstanceGuard::kHidden;
 }
 
 void SingleInstance::killOther()
 {
-    const LockedByte byte(guardFile, memory);
-    if (!byte.get())
+    std::optional<GuardLock> lock;
+    char* const byte = lockedByte(lock);
+    if (!byte)
         return;
-    *byte.get() = InstanceGuard::kQuitRequest;
+    *byte = InstanceGuard::kQuitRequest;
     requestTicks = InstanceGuard::kRequestTicks;
 }
 
 void SingleInstance::tick()
 {
-    const LockedByte byte(guardFile, memory);
-    if (!byte.get())
+    std::optional<GuardLock> lock;
+    char* const byte = lockedByte(lock);
+    if (!byte)
         return;
-    const InstanceGuard::Tick outcome = InstanceGuard::tick(*byte.get(), visible, requestTicks);
+    const InstanceGuard::Tick outcome = InstanceGuard::tick(*byte, visible, requestTicks);
     if (outcome.write)
-        *byte.get() = outcome.write;
+        *byte = outcome.write;
     if (outcome.quit)
         QCoreApplication::exit(RunCode::kAnotherInstance);
 }
@@ -158,6 +181,10 @@ void SingleInstance::tick()
 void SingleInstance::leave()
 {
     timer.stop();
+    if (!memory.byte())
+        return;
+    // Detached even when the lock stays another's past its bound: a run that
+    // ends keeps no segment.
     const GuardLock lock(guardFile);
     memory.leave();
 }

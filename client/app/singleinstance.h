@@ -6,13 +6,16 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 namespace Vellora {
 
 // This run's place among the runs of one API key: the shared byte they hold
-// (sharedbyte.h), the guard file whose lock every access takes and whose
-// inode names the byte's segment (guardfile.h), and the 500 ms tick that
-// reads and writes the byte. What the byte means and what a tick does with
-// it: instanceguard.h.
+// (sharedbyte.h), the guard file whose lock every access takes and which
+// keeps the System V key of the byte's segment (guardfile.h), and the 500 ms
+// tick that reads and writes the byte. What the byte means and what a tick
+// does with it: instanceguard.h. No step waits for the lock past its bound:
+// a run whose lock stays another's goes on without the guard, and says so.
 class SingleInstance
 {
 public:
@@ -42,13 +45,18 @@ private:
         Unguarded,      // the run goes on without the guard; logged
         GoneMeanwhile,  // the segment went away while we looked: try again
     };
-    // One try at the key's segment, under the guard file's lock.
-    Join join();
-    Join joinExisting();
+    // One try at the segment of key, under the guard file's lock.
+    Join join(key_t key);
+    Join joinExisting(key_t key);
     // Why a try failed, by errno: a segment we may not use is another
     // user's; any other failure but a segment gone leaves the run unguarded.
     Join notJoined(int error);
-    Join anotherUsers();
+    Join unguarded(const char* why);
+    // The shared byte for one step, with the guard file's lock held in lock;
+    // null when this run holds no segment, or when the lock stays another's
+    // past its bound: the run then lets go of the segment and goes on
+    // without the guard.
+    char* lockedByte(std::optional<GuardLock>& lock);
 
     GuardFile guardFile;
     SharedByte memory;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,19 @@ bool refuse(QString* reason, const QString& why)
     if (reason)
         *reason = why;
     return false;
+}
+
+// False, with the reason, when the entry of status is not a directory of
+// ours that group and others cannot write.
+bool isPrivate(const struct stat& status, QString* reason)
+{
+    if (!S_ISDIR(status.st_mode))
+        return refuse(reason, QStringLiteral("not a directory"));
+    if (status.st_uid != ::geteuid())
+        return refuse(reason, QStringLiteral("owned by another user"));
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return refuse(reason, QStringLiteral("writable by others"));
+    return true;
 }
 
 QString lastError()
@@ -70,13 +84,23 @@ bool isPrivateDirectory(const QString& path, QString* reason)
     };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return refuse(reason, lastError());
-    if (!S_ISDIR(status.st_mode))
-        return refuse(reason, QStringLiteral("not a directory"));
-    if (status.st_uid != ::geteuid())
-        return refuse(reason, QStringLiteral("owned by another user"));
-    if (status.st_mode & (S_IWGRP | S_IWOTH))
-        return refuse(reason, QStringLiteral("writable by others"));
-    return true;
+    return isPrivate(status, reason);
+}
+
+int openPrivateDirectory(const QString& path, QString* reason)
+{
+    const int directory = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory == -1) {
+        refuse(reason, errno == ENOTDIR || errno == ELOOP ? QStringLiteral("not a directory") : lastError());
+        return -1;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(directory, &status) == 0 ? isPrivate(status, reason) : refuse(reason, lastError()))
+        return directory;
+    ::close(directory);
+    return -1;
 }
 
 bool makePrivateDirectoryChecked(const QString& path, QString* reason)

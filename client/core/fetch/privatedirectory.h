@@ -14,6 +14,13 @@ void makePrivateDirectory(const QString& path);
 // False, with the reason, when path is not such a directory.
 bool isPrivateDirectory(const QString& path, QString* reason = nullptr);
 
+// Opens path, which must be such a directory, without following a link in
+// its place, and checks it through the descriptor, so that what was checked is
+// what is used: entries opened relative to it stay ours although the levels
+// above may be changed meanwhile. The descriptor (O_CLOEXEC), or -1 with the
+// reason.
+int openPrivateDirectory(const QString& path, QString* reason);
+
 // Both in one: when the directory cannot be made, the reason is why (no
 // permission, say), not that it is missing.
 bool makePrivateDirectoryChecked(const QString& path, QString* reason = nullptr);
