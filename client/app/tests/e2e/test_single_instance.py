@@ -3,6 +3,7 @@
 import filecmp
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import unittest
@@ -21,6 +22,23 @@ WAITING = reply(match={"custom": "waiting"}, updates=[UPDATE], delaySeconds=60)
 SLOW = reply(match={"custom": "slow"}, updates=[UPDATE], delaySeconds=4)
 AT_ONCE = reply(updates=[UPDATE])
 NOTHING_NEW = reply()
+
+
+def has_open(pid, path):
+    """Whether process pid has the file at path open."""
+    wanted = os.stat(path)
+    try:
+        descriptors = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return False
+    for descriptor in descriptors:
+        try:
+            opened = os.stat("/proc/%d/fd/%s" % (pid, descriptor))
+        except OSError:
+            continue
+        if (opened.st_dev, opened.st_ino) == (wanted.st_dev, wanted.st_ino):
+            return True
+    return False
 
 
 def stop(process):
@@ -44,6 +62,10 @@ class InstanceTestCase(VeclientTestCase):
                                    env=self.env, cwd=self.work, stdin=subprocess.DEVNULL)
         self.addCleanup(stop, process)
         return process, log
+
+    def write_guard_byte(self, byte, key=KEY):
+        subprocess.run([os.environ["GUARD_PROBE"], key_hashed(key), byte], env=self.env, check=True,
+                       timeout=test_deadline())
 
     def wait_for_byte(self, expected, key=KEY):
         wait_for(lambda: self.guard_byte(key) == expected, "the shared byte to read " + expected)
@@ -83,12 +105,16 @@ class Guard(InstanceTestCase):
     def test_a_killed_hidden_run_does_not_end_the_next(self):
         first, _ = self.start("first", "-check", "-st", "-c", "waiting")
         self.wait_for_byte("H")
+        # A run that asked it to quit is killed too, its request left in the byte.
+        self.write_guard_byte("-")
         first.kill()
         first.wait()
         second, second_log = self.start("second", "-check", "-s", "-c", "slow")
-        # The quit request meant for the killed run expires and the new run takes the byte.
+        # The new run forgets the request of the runs that ended and takes the byte.
         self.wait_for_byte("S")
         self.assertEqual(second.wait(timeout=test_deadline()), 1)
+        with open(second_log, encoding="utf-8") as f:
+            self.assertIn("LOG: Taking over the single-instance segment of a run that has ended \n", f.read())
         self.assertEqual(last_line(second_log), "LOG: veclient finished with:  Unknown error (1) ")
 
     def test_a_killed_shown_run_leaves_nothing_to_obey(self):
@@ -101,6 +127,38 @@ class Guard(InstanceTestCase):
         self.assertIn("LOG: Taking over the single-instance segment of a run that has ended \n", self.log_text())
         # The run that ended was the last to hold the segment: it is gone.
         self.assertIsNone(self.guard_byte())
+
+    def test_a_guard_locked_for_long_holds_no_run_up(self):
+        """Another process holds the guard file's lock, as a run stopped in
+        the middle of a step would: a run waits for it a bounded time, then
+        goes on without the guard; a TERM while it waits ends it as a TERM
+        does."""
+        holder = subprocess.Popen([os.environ["GUARD_PROBE"], "-hold", key_hashed(KEY)], env=self.env,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.stdin.close)
+        self.addCleanup(holder.stdout.close)
+        self.assertEqual(holder.stdout.readline(), b"holding\n")
+        guard_file = os.path.join(self.env["XDG_CACHE_HOME"], "Vellora", key_hashed(KEY) + ".guard")
+        unguarded = "LOG: Running without the single-instance check: %s: locked by another process \n" % guard_file
+
+        def left_alone(run):
+            return run.wait(timeout=test_deadline())
+
+        def terminated_while_it_waits(run):
+            wait_for(lambda: has_open(run.pid, guard_file) or run.poll() is not None, "the run to open the guard")
+            run.send_signal(signal.SIGTERM)
+            return run.wait(timeout=test_deadline())
+
+        cases = [("left alone", left_alone, "at_once", 1),
+                 ("terminated while it waits", terminated_while_it_waits, "waiting", 128 + signal.SIGTERM)]
+        for name, treat, custom, code in cases:
+            with self.subTest(name):
+                run, log = self.start(name.replace(" ", "-"), "-check", "-s", "-c", custom)
+                self.assertEqual(treat(run), code)
+                with open(log, encoding="utf-8") as f:
+                    self.assertIn(unguarded, f.read())
+                self.assertIsNone(holder.poll(), "the holder let go")
 
     def test_different_keys_do_not_meet(self):
         first, _ = self.start("first", "-check", "-c", "waiting", key="OTHERKEY")
