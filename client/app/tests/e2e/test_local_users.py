@@ -75,7 +75,13 @@ class SingleInstanceSegment(LocalUsersTestCase):
             ("the neighbour's open segment asking to quit", NEIGHBOUR, 0o666, "-", None, others),
             ("the neighbour's segment handed to the user", NEIGHBOUR, 0o600, "S", USER, others),
             ("the segment of an own run that was killed", USER, 0o600, "S", None, stale),
+            ("the segment of an own run killed as it asked another to quit", USER, 0o600, "-", None, stale),
+            ("the segment of an own hidden run that was killed", USER, 0o600, "H", None, stale),
         ]
+        # A quit request is obeyed at a tick: a run that finds one waits for
+        # its answer long enough to tick a few times.
+        self.server.set_scenario({"replies": [reply(match={"custom": "ticking"}, updates=[UPDATE], delaySeconds=2),
+                                              reply(updates=[UPDATE])]})
         for name, creator, mode, byte, owner, line in cases:
             with self.subTest(name):
                 subprocess.run(["ipcrm", "--all=shm"], check=True)
@@ -83,9 +89,69 @@ class SingleInstanceSegment(LocalUsersTestCase):
                     os.remove(self.log)
                 self.plant_segment(creator, mode, byte, owner)
                 requests = len(self.server.requests())
-                self.assertEqual(self.user_check(), 1)  # the server's answer: an update
+                ticking = ("-c", "ticking") if byte == "-" else ()
+                self.assertEqual(self.user_check(*ticking), 1)  # the server's answer: an update
                 self.assertEqual(len(self.server.requests()), requests + 1)
                 self.assertIn(line, self.finished_log())
+
+    def test_only_a_guard_file_of_the_users_own_with_one_link_is_used(self):
+        guard = self.guard_file()
+        elsewhere = os.path.join(self.env["HOME"], "elsewhere")
+
+        def neighbours(path):
+            os.remove(path)
+            plant(path, b"", NEIGHBOUR, 0o666)
+
+        def symbolic_link(path):
+            os.remove(path)
+            plant(elsewhere, b"", USER, 0o600)
+            os.symlink(elsewhere, path)
+            os.lchown(path, USER, USER)
+
+        cases = [
+            ("the neighbour's file", neighbours, "owned by another user"),
+            ("a file with a second link", lambda path: os.link(path, elsewhere), "has more than one link"),
+            ("a symbolic link", symbolic_link, "Too many levels of symbolic links"),
+        ]
+        for name, make, reason in cases:
+            with self.subTest(name):
+                for path in (guard, elsewhere):
+                    if os.path.lexists(path):
+                        os.remove(path)
+                self.guard_file()
+                make(guard)
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                requests = len(self.server.requests())
+                self.assertEqual(self.user_check(), 1)  # the server's answer: an update
+                self.assertEqual(len(self.server.requests()), requests + 1)
+                self.assertIn("LOG: Running without the single-instance check: %s: %s \n" % (guard, reason),
+                              self.finished_log())
+
+    def test_cache_folders_swapped_by_the_neighbour_hold_no_run_up(self):
+        """The neighbour owns the folder above the user's cache folder: they
+        exchange the cache folder with one of theirs, as fast as they can,
+        while they hold the lock of the guard file they put in theirs."""
+        shared = os.path.join(self.root, "shared")
+        os.makedirs(shared)
+        os.chown(shared, NEIGHBOUR, NEIGHBOUR)
+        cache = os.path.join(shared, "cache")
+        os.makedirs(cache, mode=0o700)
+        os.chown(cache, USER, USER)
+        self.env["XDG_CACHE_HOME"] = cache
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", GUARD_SWAPPER, shared, key_hashed(KEY)]),
+                                   stdout=subprocess.PIPE)
+        self.addCleanup(swapper.wait)
+        self.addCleanup(swapper.kill)
+        self.addCleanup(swapper.stdout.close)
+        self.assertEqual(swapper.stdout.readline(), b"holding\n")
+
+        codes = [self.user_check(timeout=test_deadline()) for _ in range(self.SWAPPED_RUNS)]
+        self.assertIsNone(swapper.poll(), "the swapping stopped")
+        self.assertEqual(codes, [1] * self.SWAPPED_RUNS)  # the server's answer, every time
+        self.assertEqual(len(self.server.requests()), self.SWAPPED_RUNS)
+
+    SWAPPED_RUNS = 20
 
     def test_a_lock_held_by_the_neighbour_in_the_shared_folder_stalls_no_run(self):
         # The neighbour makes the lock that a run of the key would once have
@@ -190,6 +256,25 @@ libc = ctypes.CDLL(None, use_errno=True)
 directory = os.open(sys.argv[1], os.O_RDONLY)
 while True:
     libc.renameat2(directory, b"veclient.cfg", directory, b"other", 2)  # RENAME_EXCHANGE
+"""
+
+
+# As the neighbour, in the folder given that they own: makes the folder
+# theirs/Vellora with the guard file of the hashed key given, open to all,
+# takes its lock and says so; then exchanges theirs with the user's cache
+# folder there, for ever.
+GUARD_SWAPPER = """
+import ctypes, fcntl, os, sys
+folder, key = sys.argv[1], sys.argv[2]
+os.makedirs(os.path.join(folder, "theirs", "Vellora"))
+guard = os.open(os.path.join(folder, "theirs", "Vellora", key + ".guard"), os.O_RDWR | os.O_CREAT, 0o666)
+os.fchmod(guard, 0o666)
+fcntl.flock(guard, fcntl.LOCK_EX)
+print("holding", flush=True)
+libc = ctypes.CDLL(None, use_errno=True)
+directory = os.open(folder, os.O_RDONLY)
+while True:
+    libc.renameat2(directory, b"cache", directory, b"theirs", 2)  # RENAME_EXCHANGE
 """
 
 
