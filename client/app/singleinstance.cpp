@@ -24,6 +24,7 @@ constexpr useconds_t kJoinPauseMicroseconds = 20000;
 
 const char kWithoutGuard[] = "Running without the single-instance check:";
 const char kAnotherUsers[] = "the segment belongs to another user";
+const char kAnotherPrograms[] = "the segment at the guard's key is another program's";
 
 void logLockedGuard(const GuardFile& file)
 {
@@ -93,31 +94,27 @@ SingleInstance::Join SingleInstance::joinExisting(key_t key)
         return notJoined(errno);
     // Its byte could stop or end our runs at another user's will, or be
     // another program's: we do not even attach to it.
-    switch (segmentHolder(*found, false, user)) {
-    case SegmentHolder::AnotherUser:
-        return unguarded(kAnotherUsers);
-    case SegmentHolder::NotAGuard:
-        return unguarded("the segment at the guard's key is another program's");
-    case SegmentHolder::NoOtherRun:
-    case SegmentHolder::AnotherRun:
-        break;
-    }
+    const SegmentHolder before = segmentHolder(*found, false, user);
+    if (before == SegmentHolder::AnotherUser || before == SegmentHolder::NotAGuard)
+        return passedOver(before);
     const std::optional<SegmentStatus> attached = memory.attach(id) ? segmentStatus(id) : std::nullopt;
     const int error = errno;
-    switch (attached ? segmentHolder(*attached, true, user) : SegmentHolder::AnotherUser) {
-    case SegmentHolder::AnotherRun:
+    const SegmentHolder holder = attached ? segmentHolder(*attached, true, user) : SegmentHolder::AnotherUser;
+    if (holder == SegmentHolder::AnotherRun)
         return Join::BesideARun;
-    case SegmentHolder::NoOtherRun:
+    if (holder == SegmentHolder::NoOtherRun) {
         // A run that was killed cannot have left its state for us to obey.
         Logging() << "Taking over the single-instance segment of a run that has ended";
         *memory.byte() = InstanceGuard::kCreated;
         return Join::Alone;
-    case SegmentHolder::AnotherUser:
-    case SegmentHolder::NotAGuard:
-        break;
     }
     memory.leave();
-    return attached ? unguarded(kAnotherUsers) : notJoined(error);
+    return attached ? passedOver(holder) : notJoined(error);
+}
+
+SingleInstance::Join SingleInstance::passedOver(SegmentHolder holder)
+{
+    return unguarded(holder == SegmentHolder::AnotherUser ? kAnotherUsers : kAnotherPrograms);
 }
 
 SingleInstance::Join SingleInstance::notJoined(int error)

@@ -51,6 +51,8 @@ private:
     // Why a try failed, by errno: a segment we may not use is another
     // user's; any other failure but a segment gone leaves the run unguarded.
     Join notJoined(int error);
+    // A segment that is not a guard of ours (segmentholder.h) is left alone.
+    Join passedOver(SegmentHolder holder);
     Join unguarded(const char* why);
     // The shared byte for one step, with the guard file's lock held in lock;
     // null when this run holds no segment, or when the lock stays another's
