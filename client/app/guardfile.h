@@ -11,9 +11,9 @@ namespace Vellora {
 // the folder Vellora of the user's cache folder (~/.cache/Vellora), made
 // 0700. It holds the System V key of the key's segment, 4 bytes in the
 // machine's order, drawn at random by the first run of the key: so the key
-// names this file alone. Other users can neither make nor open the file, so
-// none of them can hold its lock or read the key from it; it is never
-// removed, so every run of the key finds the same key.
+// names this file alone, unlike one made from its inode. Other users can
+// neither make nor open the file, so none of them can hold its lock; it is
+// never removed, so every run of the key finds the same key.
 class GuardFile
 {
 public:

@@ -4,10 +4,12 @@
 #include "store/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,50 @@ TEST(PrivateDirectory, RejectsWhatOthersCouldUse)
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         EXPECT_FALSE(Vellora::isPrivateDirectory(foreign, &reason));
         EXPECT_EQ(reason, QStringLiteral("owned by another user"));
+    }
+}
+
+// What is opened is what was checked: a link to a directory of ours is not
+// gone through.
+TEST(PrivateDirectory, OpensOnlyADirectoryOfOursThatOthersCannotWrite)
+{
+    QTemporaryDir root;
+    const QByteArray own = QFile::encodeName(root.path()) + "/own";
+    ASSERT_EQ(::mkdir(own.constData(), 0700), 0);
+    const QByteArray link = QFile::encodeName(root.path()) + "/link";
+    ASSERT_EQ(::symlink(own.constData(), link.constData()), 0);
+    const QByteArray open = QFile::encodeName(root.path()) + "/open";
+    ASSERT_EQ(::mkdir(open.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(open.constData(), 0770), 0);
+    const QByteArray file = QFile::encodeName(root.path()) + "/file";
+    QFile(QFile::decodeName(file)).open(QIODevice::WriteOnly);
+    const QByteArray foreign = QFile::encodeName(root.path()) + "/foreign";
+    ASSERT_EQ(::mkdir(foreign.constData(), 0700), 0);
+    const bool asRoot = ::geteuid() == 0;  // only root can hand it to someone else
+    if (asRoot) {
+        ASSERT_EQ(::chown(foreign.constData(), 65534, 65534), 0);
+    }
+
+    const struct
+    {
+        QByteArray path;
+        const char* reason;  // null: opened
+    } cases[] = {
+        {own, nullptr},
+        {link, "not a directory"},
+        {file, "not a directory"},
+        {open, "writable by others"},
+        {foreign, asRoot ? "owned by another user" : nullptr},
+        {QFile::encodeName(root.path()) + "/missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        QString reason;
+        const int directory = Vellora::openPrivateDirectory(QFile::decodeName(c.path), &reason);
+        EXPECT_EQ(directory != -1, !c.reason) << c.path.constData();
+        if (directory != -1)
+            ::close(directory);
+        else
+            EXPECT_EQ(reason, QString::fromLatin1(c.reason)) << c.path.constData();
     }
 }
 
