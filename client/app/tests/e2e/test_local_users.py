@@ -54,6 +54,8 @@ class LocalUsersTestCase(VeclientTestCase):
 
 
 class SingleInstanceSegment(LocalUsersTestCase):
+    SWAPPED_RUNS = 20  # runs while the neighbour swaps the folders
+
     def guard_file(self):
         """The user's guard file of the key, made as a run of the user makes it."""
         self.assertEqual(subprocess.run(as_user(USER, [os.environ["GUARD_PROBE"], key_hashed(KEY)]), env=self.env,
@@ -150,8 +152,6 @@ class SingleInstanceSegment(LocalUsersTestCase):
         self.assertIsNone(swapper.poll(), "the swapping stopped")
         self.assertEqual(codes, [1] * self.SWAPPED_RUNS)  # the server's answer, every time
         self.assertEqual(len(self.server.requests()), self.SWAPPED_RUNS)
-
-    SWAPPED_RUNS = 20
 
     def test_a_lock_held_by_the_neighbour_in_the_shared_folder_stalls_no_run(self):
         # The neighbour makes the lock that a run of the key would once have
