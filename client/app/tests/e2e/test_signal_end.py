@@ -84,6 +84,7 @@ class SignalEnd(ManagerRunCase):
         # The process still takes down its windows and Qt after the last
         # line; a signal meanwhile must not end it with another code.
         rows = [("TERM in the install loop, then HUP", ["P09", HELD], signal.SIGTERM, signal.SIGHUP, 143),
+                ("TERM in the install loop, then TERM again", ["P09", HELD], signal.SIGTERM, signal.SIGTERM, 143),
                 ("a lone INT after a success", ["P01"], None, signal.SIGINT, 0)]
         for name, products, first, after, code in rows:
             for attempt in range(10):
