@@ -105,7 +105,7 @@ class SignalEnd(ManagerRunCase):
                  "the run's last line", poll=0.001)
         run.send_signal(after)
         self.assertEqual(run.wait(timeout=test_deadline()), code)
-        self.assertTrue(self.finished_log().endswith("(%d) \n" % code))
+        self.assertRegex(self.finished_log(), r"\(%d\) \n$" % code)
 
     def held_downloads(self):
         return sum(r["path"] == "/packages/pkg%s.sh" % HELD for r in self.server.requests())
