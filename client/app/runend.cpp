@@ -6,6 +6,7 @@
 #include "run/logging.h"
 #include "fetch/privatedirectory.h"
 #include "run/runcodes.h"
+#include "signalend.h"
 #include "store/settings.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ int RunEnd::finish(int code) const
         launchExecCommand(code);
     if (mode != RunMode::Messages && config->isSingleMode() && config->isEnforceMessages())
         enforceMessages();
+    // The run ends as its last line says, whatever signal comes after.
+    SignalEnd::freezeRunCode();
     Logging() << "veclient finished with: " << RunCode::describe(code);
     return code;
 }

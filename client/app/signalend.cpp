@@ -13,19 +13,21 @@ namespace Vellora {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 int pipeEnds[2] = {-1, -1};
 // One bit per signal number that came; any thread may take a signal.
 std::atomic<unsigned> signalsSeen{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "used in a signal handler");
-// The actions the handler replaced; an ignored signal is left as it was.
-struct sigaction replaced[kSignalCount];
-bool caught[kSignalCount] = {};
+
+// Set once the run's code is final: from then on a signal changes nothing.
+std::atomic<bool> runCodeFrozen{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used in a signal handler");
 
 // Async-signal-safe only: the other ending signals are blocked meanwhile.
 void onEndingSignal(int number)
 {
+    if (runCodeFrozen)
+        return;
     const unsigned bit = 1u << number;
     if (signalsSeen.fetch_or(bit) & bit) {
         std::signal(number, SIG_DFL);
@@ -46,19 +48,12 @@ void catchEndingSignals()
     sigemptyset(&action.sa_mask);
     for (const int number : kEndingSignals)
         sigaddset(&action.sa_mask, number);
-    for (int i = 0; i < kSignalCount; ++i) {
+    // An ignored signal is left as it was.
+    for (const int number : kEndingSignals) {
         struct sigaction current = {};
-        ::sigaction(kEndingSignals[i], nullptr, &current);
-        caught[i] = current.sa_handler != SIG_IGN && ::sigaction(kEndingSignals[i], &action, &replaced[i]) == 0;
-    }
-}
-
-void restoreEndingSignals()
-{
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (caught[i])
-            ::sigaction(kEndingSignals[i], &replaced[i], nullptr);
-        caught[i] = false;
+        ::sigaction(number, nullptr, &current);
+        if (current.sa_handler != SIG_IGN)
+            ::sigaction(number, &action, nullptr);
     }
 }
 
@@ -75,16 +70,18 @@ SignalEnd::SignalEnd(QObject* parent) : QObject(parent)
     catchEndingSignals();
 }
 
+// The handlers and the pipe stay until the process exits: the Qt
+// application is taken down after this, and a signal meanwhile must not
+// end the process with another code than the one logged.
 SignalEnd::~SignalEnd()
 {
-    if (!notifier)
-        return;
-    restoreEndingSignals();
     delete notifier;
-    for (int& end : pipeEnds) {
-        ::close(end);
-        end = -1;
-    }
+    notifier = nullptr;
+}
+
+void SignalEnd::freezeRunCode()
+{
+    runCodeFrozen = true;
 }
 
 void SignalEnd::readSignal()

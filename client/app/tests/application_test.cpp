@@ -1,13 +1,19 @@
 #include "application.h"
+#include "fetch/downloader.h"
 #include "parameters/config.h"
 #include "run/runcodes.h"
 #include "service/vellora_service.h"
+#include "testdeadline.h"
+#include "updateserver.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,4 +158,45 @@ TEST(SplashScreen, NoImageNoSplash)
     Vellora::Service service;
     application.showSplashScreen(&service, QStringLiteral("-update"));
     EXPECT_EQ(shownSplashScreen(), nullptr);
+}
+
+// A run's end deletes the application object after the event loop, where a
+// deletion left for later never comes: the update-server client must go with
+// it, its network parts at once, even with a download on its way, so that
+// no network thread goes on while Qt is taken down.
+TEST(ApplicationEnd, TakesTheServiceAndItsNetworkPartsWithIt)
+{
+    // The product icon arrives a byte every ten seconds: still on its way.
+    const QJsonObject reply{{"match", QJsonObject{{"productCode", "P1"}}},
+                            {"product", QJsonObject{{"code", "P1"}, {"name", "Pen"}, {"image", "{base}/icons/P1.png"}}},
+                            {"version", QJsonObject{{"code", "V10"}, {"name", "1.0"}, {"version", "1.0"}}},
+                            {"updates", QJsonArray{}},
+                            {"messages", QJsonArray{}}};
+    const QJsonObject held{{"slow", QJsonObject{{"chunkBytes", 1}, {"intervalSeconds", 10}}}};
+    UpdateServer server(QJsonObject{{"replies", QJsonArray{reply}}, {"icons", QJsonObject{{"P1.png", held}}}});
+    Config* config = Config::Instance();
+    config->clear();
+    config->setKey(QStringLiteral("end-key"));
+    config->setSingleMode(true);
+    config->setProductCode(QStringLiteral("P1"));
+    config->setVersion(QStringLiteral("1.0"));
+    config->setHost(server.httpUrl() + QStringLiteral("/api"));
+    config->setPublicKeyFile(QStringLiteral(VE_TEST_PUBLIC_KEY));
+
+    auto application = std::make_unique<Vellora::Application>();
+    auto* service = new Vellora::Service;
+    application->setService(service);
+    service->checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requestsTo(QStringLiteral("/icons/P1.png")).isEmpty(); },
+                                testDeadlineMs()));
+
+    const QPointer<Vellora::Service> serviceLeft = service;
+    const QPointer<QNetworkAccessManager> managerLeft = service->findChild<QNetworkAccessManager*>();
+    const QPointer<Vellora::Downloader> iconDownloaderLeft = service->findChild<Vellora::Downloader*>();
+    ASSERT_TRUE(managerLeft);
+    ASSERT_TRUE(iconDownloaderLeft);
+    application.reset();
+    EXPECT_TRUE(serviceLeft.isNull());
+    EXPECT_TRUE(managerLeft.isNull());
+    EXPECT_TRUE(iconDownloaderLeft.isNull());
 }

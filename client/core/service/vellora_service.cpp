@@ -87,11 +87,9 @@ Service::Service(QObject* parent) : QObject(parent), systemValues(new SystemValu
 }
 
 // Deleted only after the event loop, where a later deletion would never come:
-// the network threads must stop while Qt still stands.
-Service::~Service()
-{
-    delete iconDownloader;
-}
+// the network threads of its children (the manager, the icon downloader)
+// stop with it, while Qt still stands.
+Service::~Service() = default;
 
 bool Service::checkForUpdates()
 {
@@ -239,6 +237,7 @@ void Service::fetchIcon(const Product& product)
 {
     if (!iconDownloader) {
         iconDownloader = new Downloader;
+        iconDownloader->setParent(this);
         connect(iconDownloader,
                 qOverload<const Update&, QNetworkReply::NetworkError, const QString&>(&Downloader::done), this,
                 &Service::iconDownloadsEnded);

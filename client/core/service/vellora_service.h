@@ -69,7 +69,7 @@ private:
     void completeCheck();
 
     QNetworkAccessManager* manager = nullptr;
-    Downloader* iconDownloader = nullptr;
+    Downloader* iconDownloader = nullptr;  // a child, made for the first icon
     QMap<QNetworkReply*, Config*> replies;
     SystemValuesQueue* systemValues;
     // Manager mode: the configurations asked about, in the order their

@@ -103,4 +103,10 @@ void written(bool succeeded)
     known = Known{StoreStamp::of(kept->fileName()), checkedAtNs, text};
 }
 
+void forget()
+{
+    kept.reset();
+    known.reset();
+}
+
 }  // namespace Vellora::StoreCopy

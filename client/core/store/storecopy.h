@@ -24,6 +24,11 @@ void close();
 // or, when the write failed, nothing that can be trusted.
 void written(bool succeeded);
 
+// Lets go of the object and what it knew, while no opening holds it: the next
+// opening makes a new one where the settings library now puts the store. A
+// run keeps one path; the tests give each case a path of its own.
+void forget();
+
 }  // namespace StoreCopy
 
 }  // namespace Vellora

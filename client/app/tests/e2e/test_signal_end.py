@@ -5,7 +5,6 @@ signal cuts the end short."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 from test_single_update import script
@@ -81,21 +80,53 @@ class SignalEnd(ManagerRunCase):
     def test_sigterm_then_sighup_as_a_session_end_sends_them_ends_143_the_same_way(self):
         self.assert_orderly_end(signal.SIGTERM, signal.SIGHUP)
 
+    def test_a_signal_after_the_last_line_changes_nothing(self):
+        # The process still takes down its windows and Qt after the last
+        # line; a signal meanwhile must not end it with another code.
+        rows = [("TERM in the install loop, then HUP", ["P09", HELD], signal.SIGTERM, signal.SIGHUP, 143),
+                ("TERM in the install loop, then TERM again", ["P09", HELD], signal.SIGTERM, signal.SIGTERM, 143),
+                ("a lone INT after a success", ["P01"], None, signal.SIGINT, 0)]
+        for name, products, first, after, code in rows:
+            for attempt in range(10):
+                with self.subTest(name, attempt=attempt):
+                    self.assert_unchanged_after_the_last_line(products, first, after, code)
+
+    def assert_unchanged_after_the_last_line(self, products, first, after, code):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        write_store(self, products)
+        self.server.set_scenario(self.scenario(held=HELD in products))
+        held_downloads = self.held_downloads()
+        run = start_manager(self)
+        if first:
+            wait_for(lambda: self.held_downloads() > held_downloads, "the held package's download")
+            run.send_signal(first)
+        wait_for(lambda: "LOG: veclient finished with" in self.log_text() or run.poll() is not None,
+                 "the run's last line", poll=0.001)
+        run.send_signal(after)
+        self.assertEqual(run.wait(timeout=test_deadline()), code)
+        self.assertRegex(self.finished_log(), r"\(%d\) \n$" % code)
+
+    def held_downloads(self):
+        return sum(r["path"] == "/packages/pkg%s.sh" % HELD for r in self.server.requests())
+
     def assert_orderly_end(self, first, *later):
-        """The signals, 1 ms apart, end the run with the first one's code,
-        every finished install recorded and the segment freed; the next run
-        installs the rest and nothing twice. (Whether a later signal comes
-        before the run's last line is the machine's timing; that it is
+        """The signals end the run with the first one's code, every finished
+        install recorded and the segment freed; the next run installs the
+        rest and nothing twice. A later signal is sent once the first is
+        logged: two pending at once arrive lowest number first. (Whether it
+        comes before the run's last line is the machine's timing; that it is
         logged is shown where it must wait: SignalDuringACommand.)"""
         self.server.set_scenario(self.scenario(held=True))
         run = start_manager(self)
         before_held = PRODUCTS[:PRODUCTS.index(HELD)]
         wait_for(lambda: sorted(os.listdir(self.copies)) == before_held, "the updates before the held one")
-        wait_for(lambda: any(r["path"] == "/packages/pkg%s.sh" % HELD for r in self.server.requests()),
-                 "the held package's download")
+        wait_for(lambda: self.held_downloads() > 0, "the held package's download")
         run.send_signal(first)
+        if later:
+            wait_for(lambda: "LOG: veclient ended by signal %d \n" % first in self.log_text(),
+                     "the first signal's log line")
         for number in later:
-            time.sleep(0.001)
             run.send_signal(number)
         self.assertEqual(run.wait(timeout=test_deadline()), 128 + first)
 
