@@ -11,6 +11,8 @@ import subprocess
 import sys
 import unittest
 
+from test_single_update import INSTALL, PUBLIC_KEY, script
+from test_single_update import update as package_update
 from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command
 
 KEY = "SECRETKEY1"
@@ -164,7 +166,7 @@ class ParameterFile(LocalUsersTestCase):
         plant(os.path.join(shared, "other"), b"[General]\ncustom=planted\nexec_command=touch %s\n" % marker.encode(),
               NEIGHBOUR)
         # The neighbour exchanges the two names as fast as they can.
-        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, shared]))
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, shared, "veclient.cfg", "other"]))
         self.addCleanup(swapper.wait)
         self.addCleanup(swapper.kill)
 
@@ -183,13 +185,14 @@ class ParameterFile(LocalUsersTestCase):
         self.assertEqual(self.server.requests(), [])
 
 
-# Exchanges veclient.cfg and other in the directory given, for ever.
+# Exchanges two names in the directory given, for ever.
 SWAPPER = """
 import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
 directory = os.open(sys.argv[1], os.O_RDONLY)
+first, second = (os.fsencode(name) for name in sys.argv[2:4])
 while True:
-    libc.renameat2(directory, b"veclient.cfg", directory, b"other", 2)  # RENAME_EXCHANGE
+    libc.renameat2(directory, first, directory, second, 2)  # RENAME_EXCHANGE
 """
 
 
@@ -212,6 +215,76 @@ print("holding", flush=True)
 down = (ctypes.c_ushort * 3)(0, ctypes.c_ushort(-1).value, 0)  # sem_num, sem_op -1, sem_flg
 libc.semop(semaphore, down, 1)
 """
+
+
+class ExecutedPackage(LocalUsersTestCase):
+    """After the temporary folder was cleaned between -download and -execute,
+    the neighbour makes the user's download folder again and puts a package
+    there."""
+
+    def user_run(self, mode):
+        command = veclient_command(mode, "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                   "-pk", PUBLIC_KEY, "-url", self.endpoint())
+        with open(os.path.join(self.root, "output.txt"), "ab") as output:
+            return subprocess.run(as_user(USER, command), env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                  stdout=output, stderr=output, timeout=RUN_TIMEOUT).returncode
+
+    def swapped(self, folder, package):
+        """The neighbour's copy of the package, exchanged for a script of
+        theirs as fast as they can."""
+        plant(package, INSTALL["content"].encode(), NEIGHBOUR, 0o755)
+        plant(os.path.join(folder, "other"), PLANTED["content"].encode(), NEIGHBOUR, 0o755)
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, folder, "pkg.sh", "other"]))
+        self.addCleanup(swapper.wait)
+        self.addCleanup(swapper.kill)
+
+    def test_a_package_in_a_folder_the_neighbour_made_is_never_run(self):
+        self.server.set_scenario({"replies": [reply(updates=[package_update()])], "packages": {"pkg.sh": INSTALL}})
+        shared = os.path.join(self.env["TMPDIR"], "Vellora")
+        folder = os.path.join(shared, key_hashed(KEY))
+        package = os.path.join(folder, "pkg.sh")
+        installed = os.path.join(self.env["HOME"], "installed.txt")
+        planted = os.path.join(self.env["HOME"], "planted.txt")
+        cases = [
+            # name, what the neighbour puts in their folder
+            ("the neighbour's copy of the package", lambda: plant(package, INSTALL["content"].encode(), NEIGHBOUR,
+                                                                  0o755)),
+            ("the user's own copy of the package", lambda: plant(package, INSTALL["content"].encode(), USER, 0o700)),
+            ("the neighbour's copy, swapped for a script of theirs", lambda: self.swapped(folder, package)),
+        ]
+        for name, put in cases:
+            with self.subTest(name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                for entry in os.listdir(self.env["TMPDIR"]):
+                    shutil.rmtree(os.path.join(self.env["TMPDIR"], entry))
+                self.assertEqual(self.user_run("-download"), 0)
+                # The temporary folder is cleaned; the neighbour is first to make it again.
+                shutil.rmtree(shared)
+                for made in (shared, folder):
+                    os.makedirs(made)
+                    os.chown(made, NEIGHBOUR, NEIGHBOUR)
+                    os.chmod(made, 0o777)
+                put()
+
+                self.assertEqual(self.user_run("-execute"), 109)
+                self.assertIn("LOG: The downloaded package is missing: %s \n" % package, self.log_text())
+                self.assertFalse(os.path.exists(installed))
+                self.assertFalse(os.path.exists(planted))
+
+                # -update downloads it again, into a folder of the user's own.
+                self.server.clear_requests()
+                self.assertEqual(self.user_run("-update"), 0)
+                self.assertEqual([r["path"] for r in self.server.requests() if r["path"].startswith("/packages/")],
+                                 ["/packages/pkg.sh"])
+                with open(installed) as f:
+                    self.assertEqual(f.read(), "installed 2.0\n")
+                os.remove(installed)
+                self.assertFalse(os.path.exists(planted))
+
+
+# What the neighbour would have run as the user.
+PLANTED = script('echo planted > "$HOME/planted.txt"')
 
 
 class LookFiles(LocalUsersTestCase):
