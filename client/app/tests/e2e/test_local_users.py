@@ -7,13 +7,15 @@ played, so without it the cases are skipped."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
 
 from test_single_update import INSTALL, PUBLIC_KEY, script
 from test_single_update import update as package_update
-from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command
+from veclient_run import (RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command,
+                          wait_for)
 
 KEY = "SECRETKEY1"
 USER = 64101       # the one who runs veclient
@@ -152,6 +154,51 @@ class LogFile(LocalUsersTestCase):
                     text = f.read()
                 self.assertTrue(text.startswith("earlier\n" if "own" in log else "LOG: "), text)
                 self.assertIn("LOG: veclient finished with:", text)
+
+    def test_devices_standard_streams_and_fifos(self):
+        fifo = os.path.join(self.env["HOME"], "log.fifo")
+
+        def make_fifo(path):
+            os.mkfifo(path, 0o600)
+            os.chown(path, USER, USER)
+
+        cases = [
+            # name, log file, what stands there before the run, the warning or None, whether the lines reach the
+            # run's output
+            ("a FIFO nobody reads", fifo, make_fifo, "it is a FIFO that nobody reads", False),
+            ("/dev/stderr", "/dev/stderr", None, None, True),
+            ("/dev/stdout", "/dev/stdout", None, None, True),
+            ("the standard error by its descriptor", "/proc/self/fd/2", None, None, True),
+            ("/dev/null", "/dev/null", None, None, False),
+        ]
+        output = os.path.join(self.root, "output.txt")
+        for name, log, make, warning, shown in cases:
+            with self.subTest(name):
+                if make:
+                    make(log)
+                with open(output, "wb") as f:
+                    run = subprocess.Popen(
+                        as_user(USER, veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log",
+                                                       log, "-url", self.endpoint())),
+                        env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=f, stderr=f)
+                self.addCleanup(run.kill)
+                # Nothing holds the run: it ends, or a first TERM ends it.
+                wait_for(lambda: run.poll() is not None or "LOG: " in read_text(output) or
+                         "WARNING" in read_text(output), "the run writing or ending")
+                if run.poll() is None and warning:
+                    run.send_signal(signal.SIGTERM)
+                code = run.wait(timeout=test_deadline())
+                text = read_text(output)
+                self.assertIn(code, (1, 143) if warning else (1,), text)  # 1: the server's answer, an update
+                self.assertEqual(text.count("WARNING: Not logging to"), 1 if warning else 0, text)
+                if warning:
+                    self.assertIn("WARNING: Not logging to %s: %s\n" % (log, warning), text)
+                self.assertEqual("LOG: veclient finished with:" in text, shown, text)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
 
 
 class ParameterFile(LocalUsersTestCase):
