@@ -167,6 +167,8 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
 {
     const QString title = currentUpdate.getTitle();
     resultCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
+    if (resultCode == Vellora::RunCode::kSuccess && installation.lostRecords())
+        resultCode = Vellora::RunCode::kRecordsNotWritten;
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
         Vellora::Logging() << title << "crashed!";
