@@ -1,5 +1,6 @@
 #include "fetch/runnablepackage.h"
 
+#include "run/filedescriptor.h"
 #include "run/logging.h"
 
 #include <QDir>
@@ -19,31 +20,6 @@ QString lastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
-
-// A descriptor closed when it goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor) : value(descriptor) {}
-    ~Descriptor()
-    {
-        if (value >= 0)
-            ::close(value);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(value, other.value);
-        return *this;
-    }
-
-    int get() const { return value; }
-    int release() { return std::exchange(value, -1); }
-
-private:
-    int value;
-};
 
 // Why a folder on the way lets another user change what the names below it
 // mean, or an empty text.
@@ -76,6 +52,20 @@ std::unique_ptr<QFile> refuse(QString* refusal, const QString& where, const QStr
     return nullptr;
 }
 
+// Why the folder just opened may not hold a package to run, or an
+// empty text.
+QString folderRefusal(const FileDescriptor& folder)
+{
+    struct stat status
+    {
+    };
+    if (folder.get() < 0)
+        return errno == ENOTDIR ? QStringLiteral("not a directory") : lastError();
+    if (::fstat(folder.get(), &status) != 0)
+        return lastError();
+    return unsafeFolderReason(status);
+}
+
 }  // namespace
 
 std::unique_ptr<QFile> openRunnablePackage(const QString& path, QString* refusal)
@@ -88,34 +78,30 @@ std::unique_ptr<QFile> openRunnablePackage(const QString& path, QString* refusal
     if (path.isEmpty() || folder.isEmpty())
         return refuse(refusal, path, QStringLiteral("No such file or directory"));
 
-    Descriptor level(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor level(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     QString reached = QStringLiteral("/");
-    struct stat status
-    {
-    };
+    QString why = folderRefusal(level);
     for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (level.get() < 0 || ::fstat(level.get(), &status) != 0)
-            return refuse(refusal, reached, lastError());
-        const QString why = unsafeFolderReason(status);
         if (!why.isEmpty())
-            return refuse(refusal, reached, why);
+            break;
         reached = QDir(reached).filePath(name);
-        level = Descriptor(
+        level = FileDescriptor(
             ::openat(level.get(), QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        why = folderRefusal(level);
     }
-    if (level.get() < 0 || ::fstat(level.get(), &status) != 0)
-        return refuse(refusal, reached, errno == ENOTDIR ? QStringLiteral("not a directory") : lastError());
-    QString why = unsafeFolderReason(status);
     if (!why.isEmpty())
         return refuse(refusal, reached, why);
 
     // Not blocking: a FIFO planted in place of the file would otherwise hold
     // the open until someone writes to it.
     const QString file = QDir(folder).filePath(package.fileName());
-    Descriptor opened(::openat(level.get(), QFile::encodeName(package.fileName()).constData(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor opened(::openat(level.get(), QFile::encodeName(package.fileName()).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (opened.get() < 0)
         return refuse(refusal, file, errno == ELOOP ? QStringLiteral("a symbolic link") : lastError());
+    struct stat status
+    {
+    };
     if (::fstat(opened.get(), &status) != 0)
         return refuse(refusal, file, lastError());
     why = unrunnableFileReason(status);

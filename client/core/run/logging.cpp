@@ -36,6 +36,14 @@ bool isLinkOrSomeoneElses(const QString& fileName)
            && (S_ISLNK(status.st_mode) || status.st_uid != ::geteuid());
 }
 
+bool isFifo(const QByteArray& name)
+{
+    struct stat status
+    {
+    };
+    return ::lstat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 // A copy of the run's standard output or error when the name leads to it
 // (/dev/stderr, /proc/self/fd/1): what the run writes there anyway, whoever
 // made the link. -1 otherwise.
@@ -74,7 +82,7 @@ LogOpening openForAppending(QFile& file, const QString& fileName)
         ownStream = true;
     }
     if (descriptor < 0) {
-        if (errno == ENXIO)
+        if (errno == ENXIO && isFifo(name))
             return LogOpening::Unread;
         return isLinkOrSomeoneElses(fileName) ? LogOpening::Refused : LogOpening::Failed;
     }
