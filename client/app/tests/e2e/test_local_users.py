@@ -163,37 +163,44 @@ class LogFile(LocalUsersTestCase):
             os.chown(path, USER, USER)
 
         cases = [
-            # name, log file, what stands there before the run, the warning or None, whether the lines reach the
-            # run's output
-            ("a FIFO nobody reads", fifo, make_fifo, "it is a FIFO that nobody reads", False),
-            ("/dev/stderr", "/dev/stderr", None, None, True),
-            ("/dev/stdout", "/dev/stdout", None, None, True),
-            ("the standard error by its descriptor", "/proc/self/fd/2", None, None, True),
-            ("/dev/null", "/dev/null", None, None, False),
+            # name, log file, what stands there before the run, the warning or None, the stream the lines reach
+            ("a FIFO nobody reads", fifo, make_fifo, "it is a FIFO that nobody reads", None),
+            ("/dev/stderr", "/dev/stderr", None, None, "stderr"),
+            ("/dev/stdout", "/dev/stdout", None, None, "stdout"),
+            ("the standard error by its descriptor", "/proc/self/fd/2", None, None, "stderr"),
+            ("/dev/null", "/dev/null", None, None, None),
         ]
-        output = os.path.join(self.root, "output.txt")
+        streams = {name: os.path.join(self.root, name + ".txt") for name in ("stdout", "stderr")}
         for name, log, make, warning, shown in cases:
             with self.subTest(name):
                 if make:
                     make(log)
-                with open(output, "wb") as f:
+                with open(streams["stdout"], "wb") as out, open(streams["stderr"], "wb") as err:
                     run = subprocess.Popen(
                         as_user(USER, veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log",
                                                        log, "-url", self.endpoint())),
-                        env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=f, stderr=f)
-                self.addCleanup(run.kill)
-                # Nothing holds the run: it ends, or a first TERM ends it.
-                wait_for(lambda: run.poll() is not None or "LOG: " in read_text(output) or
-                         "WARNING" in read_text(output), "the run writing or ending")
-                if run.poll() is None and warning:
-                    run.send_signal(signal.SIGTERM)
-                code = run.wait(timeout=test_deadline())
-                text = read_text(output)
-                self.assertIn(code, (1, 143) if warning else (1,), text)  # 1: the server's answer, an update
-                self.assertEqual(text.count("WARNING: Not logging to"), 1 if warning else 0, text)
+                        env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+                def texts():
+                    return {stream: read_text(path) for stream, path in streams.items()}
+
+                try:
+                    # Nothing holds the run: it ends, or a first TERM ends it.
+                    wait_for(lambda: run.poll() is not None or "LOG: " in texts()["stdout"] + texts()["stderr"]
+                             or "WARNING" in texts()["stderr"], "the run writing or ending")
+                    if run.poll() is None and warning:
+                        run.send_signal(signal.SIGTERM)
+                    code = run.wait(timeout=test_deadline())
+                finally:
+                    run.kill()
+                    run.wait()
+                written = texts()
+                self.assertIn(code, (1, 143) if warning else (1,), written)  # 1: the server's answer, an update
+                self.assertEqual(written["stderr"].count("WARNING: Not logging to"), 1 if warning else 0, written)
                 if warning:
-                    self.assertIn("WARNING: Not logging to %s: %s\n" % (log, warning), text)
-                self.assertEqual("LOG: veclient finished with:" in text, shown, text)
+                    self.assertIn("WARNING: Not logging to %s: %s\n" % (log, warning), written["stderr"])
+                for stream, text in written.items():
+                    self.assertEqual("LOG: veclient finished with:" in text, stream == shown, written)
 
 
 def read_text(path):
