@@ -285,7 +285,7 @@ void MultiAppDialog::endLoop()
     ui->progressBar->hide();
     ui->pshCheck->show();
     if (errorText.isEmpty()) {
-        resultCode = Vellora::RunCode::kSuccess;
+        resultCode = installation.lostRecords() ? Vellora::RunCode::kRecordsNotWritten : Vellora::RunCode::kSuccess;
         ui->labelProgress->setText(tr("All updates have been installed successfully"));
     } else {
         ui->labelProgress->setText(errorText);

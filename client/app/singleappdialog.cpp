@@ -1,5 +1,6 @@
 #include "singleappdialog.h"
 
+#include "fetch/runnablepackage.h"
 #include "install/installoutcome.h"
 #include "install/runnerexit.h"
 #include "parameters/config.h"
@@ -14,7 +15,6 @@
 #include "ui_singleappdialog.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 
 #include <optional>
@@ -68,10 +68,9 @@ void SingleAppDialog::serviceDone()
             adjustSize();
             show();
         }
-        if (update.getCode().isEmpty() || !QFile::exists(file)) {
-            // A package that was recorded and is gone since is named.
-            if (!update.getCode().isEmpty() && !file.isEmpty())
-                Vellora::Logging() << "The downloaded package is missing:" << file;
+        // A package that was recorded and is gone since, or may not be run,
+        // is named.
+        if (update.getCode().isEmpty() || file.isEmpty() || !Vellora::openRunnablePackageOrLog(file)) {
             QCoreApplication::exit(Vellora::RunCode::kNotDownloaded);
             return;
         }
@@ -168,6 +167,8 @@ void SingleAppDialog::updateExit(int aExitCode, QProcess::ExitStatus aExitStatus
 {
     const QString title = currentUpdate.getTitle();
     resultCode = Vellora::runCodeOfInstall(aExitCode, aExitStatus);
+    if (resultCode == Vellora::RunCode::kSuccess && installation.lostRecords())
+        resultCode = Vellora::RunCode::kRecordsNotWritten;
     if (aExitStatus == QProcess::CrashExit) {
         ui->labelProgress->setText(tr("Update '%1' closed unexpected").arg(title));
         Vellora::Logging() << title << "crashed!";

@@ -6,6 +6,7 @@
 #include "run/logging.h"
 #include "run/logredaction.h"
 #include "fetch/packagefile.h"
+#include "fetch/runnablepackage.h"
 #include "run/runcodes.h"
 #include "fetch/security.h"
 #include "store/settings.h"
@@ -128,15 +129,17 @@ Downloader::Downloader()
 
 Downloader::~Downloader() = default;
 
-// A recorded file is reused only while it is still our regular file that
-// matches the checksum; anything else under its name is downloaded over.
+// A recorded file is reused only while it may still be run (see
+// runnablepackage.h) and matches the checksum; anything else is downloaded
+// again.
 bool Downloader::reuseCachedFile(const Update& update)
 {
     const QString cached = Settings().getCachedFile(update.getCode());
-    if (cached.isEmpty() || !isOwnRegularFile(cached))
+    const std::unique_ptr<QFile> opened = cached.isEmpty() ? nullptr : openRunnablePackage(cached);
+    if (!opened)
         return false;
     if (update.getChecksum().isEmpty()
-        || Security::validateChecksum(cached, update.getChecksum(), update.getChecksumAlg()))
+        || Security::validateChecksum(*opened, update.getChecksum(), update.getChecksumAlg()))
         return true;
     discardPackage(cached, update.getCode());
     return false;

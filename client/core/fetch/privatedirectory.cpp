@@ -44,8 +44,7 @@ QString failureAt(const QString& path, const QString& why)
 }
 
 // An entry that is there, but is not a directory of ours: another user's to
-// keep. One of ours that is open to others is not passed over: it stays
-// refused until its owner closes it.
+// keep. One of ours that cannot be used is not passed over.
 bool isSomeoneElses(const QString& path)
 {
     struct stat status
@@ -67,6 +66,23 @@ PrivateFolder userFolderIn(const QString& base, const QString& name)
             return {candidate, failureAt(candidate, why)};
     }
     return cacheFolder(name);
+}
+
+// A directory of the user's own that others may write (made by a tool's
+// plain mkdir under umask 002, say) is closed to the user alone: through a
+// descriptor opened without following a link, after its owner was checked.
+// Any other entry is left for isPrivateDirectory to judge.
+void closeOwnDirectory(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)))
+        ::fchmod(descriptor, S_IRWXU);
+    ::close(descriptor);
 }
 
 }  // namespace
@@ -107,6 +123,7 @@ bool makePrivateDirectoryChecked(const QString& path, QString* reason)
 {
     if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
         return refuse(reason, QStringLiteral("cannot be made: ") + lastError());
+    closeOwnDirectory(path);
     return isPrivateDirectory(path, reason);
 }
 

@@ -22,7 +22,8 @@ bool isPrivateDirectory(const QString& path, QString* reason = nullptr);
 int openPrivateDirectory(const QString& path, QString* reason);
 
 // Both in one: when the directory cannot be made, the reason is why (no
-// permission, say), not that it is missing.
+// permission, say), not that it is missing. A directory of the user's own
+// that group or others may write is first closed to 0700.
 bool makePrivateDirectoryChecked(const QString& path, QString* reason = nullptr);
 
 // A folder of ours under a place that all users may share, or why it cannot
@@ -43,8 +44,8 @@ PrivateFolder cacheFolder(const QString& name);
 // base/name, unless another user's entry stands there; then base/name-<uid>,
 // unless the same; then name in the user's own cache folder (XDG_CACHE_HOME,
 // else ~/.cache), the same folder for every run, which no other user can
-// make first. A folder of ours that others may write is not passed over but
-// refused. When none can be had, failure names the level that failed and why.
+// make first. A folder of ours that others may write is closed to 0700 and
+// used. When none can be had, failure names the level that failed and why.
 PrivateFolder accountFolderIn(const QString& base, const QString& name, const QString& account);
 
 }  // namespace Vellora

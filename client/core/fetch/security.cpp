@@ -206,6 +206,17 @@ private:
     bool usable = false;
 };
 
+namespace {
+
+QString checksumOfRest(QFile& data, const QString& algorithm)
+{
+    Digest digest(algorithm);
+    digest.addFile(data);
+    return digest.hex();
+}
+
+}  // namespace
+
 ChecksumCheck::ChecksumCheck(const QString& checksum, const QString& algorithm)
     : expected(checksum), digest(std::make_unique<Digest>(algorithm.toLower()))
 {}
@@ -232,14 +243,18 @@ QString Security::generateChecksum(const QString& file, const QString& algorithm
     QFile source(file);
     if (file.isEmpty() || !source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
-    Digest digest(algorithm);
-    digest.addFile(source);
-    return digest.hex();
+    return checksumOfRest(source, algorithm);
 }
 
 bool Security::validateChecksum(const QString& file, const QString& checksum, const QString& algorithm)
 {
     return sameChecksum(generateChecksum(file, algorithm.toLower()), checksum);
+}
+
+bool Security::validateChecksum(QFile& data, const QString& checksum, const QString& algorithm)
+{
+    ClearOpenSslErrorsOnExit clearErrors;
+    return sameChecksum(checksumOfRest(data, algorithm.toLower()), checksum);
 }
 
 QString Security::generateChecksum(const QString& file)

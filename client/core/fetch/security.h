@@ -43,6 +43,8 @@ public:
     // Here the algorithm name is lower-cased first; the checksums are compared
     // without regard to letter case and without trimming.
     static bool validateChecksum(const QString& file, const QString& checksum, const QString& algorithm);
+    // The same over the rest of an open file, read in blocks.
+    static bool validateChecksum(QFile& data, const QString& checksum, const QString& algorithm);
 
     static QString generateChecksum(const QString& file);
     static bool validateChecksum(const QString& file, const QString& checksum);

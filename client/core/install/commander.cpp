@@ -7,6 +7,7 @@
 #include "run/logredaction.h"
 #include "run/nultext.h"
 #include "fetch/packagefile.h"
+#include "fetch/runnablepackage.h"
 #include "install/placeholders.h"
 #include "install/placeholdervalues.h"
 #include "install/runnerexit.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 namespace Vellora {
@@ -89,9 +91,11 @@ bool Commander::run(const Update& update)
 
     // One set of values for the command and its command line.
     LiveValues values{Placeholders::currentUpdateValues(update), std::nullopt};
+    // Checked through what was opened, in folders where the name keeps
+    // naming it until the command has run.
     const QString package = values.update.file;
-    QFile::setPermissions(package, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!isPackageTrusted(package))
+    const std::unique_ptr<QFile> opened = openRunnablePackageOrLog(package);
+    if (!opened || !isPackageTrusted(*opened, package))
         return false;
 
     const ResolvedText command = resolveForRunAndLog(update.getCommand(), values);
@@ -111,7 +115,7 @@ bool Commander::run(const Update& update)
 
 // Emits the refusal itself; the package and its record are gone by then,
 // except when it was only unreadable.
-bool Commander::isPackageTrusted(const QString& package)
+bool Commander::isPackageTrusted(QFile& opened, const QString& package)
 {
     const QString checksum = update.getChecksum();
     const QString signature = update.getSignature();
@@ -121,19 +125,16 @@ bool Commander::isPackageTrusted(const QString& package)
         emit updateExit(RunnerExit::kPackageUnverified, QProcess::NormalExit);
         return false;
     }
-    if (!checksum.isEmpty() && !Security::validateChecksum(package, checksum, update.getChecksumAlg())) {
+    if (!checksum.isEmpty() && !Security::validateChecksum(opened, checksum, update.getChecksumAlg())) {
         discardPackage(package, update.getCode());
         emit updateExit(RunnerExit::kPackageUnverified, QProcess::NormalExit);
         return false;
     }
     if (signature.isEmpty())
         return true;
-    QFile file(package);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!opened.seek(0))
         return false;
-    const bool valid = Security::verfiySignature(file, signature.toLatin1(), Config::Instance()->getPublicKeyFile());
-    file.close();
-    if (!valid) {
+    if (!Security::verfiySignature(opened, signature.toLatin1(), Config::Instance()->getPublicKeyFile())) {
         discardPackage(package, update.getCode());
         emit updateExit(RunnerExit::kSignatureInvalid, QProcess::NormalExit);
         return false;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace Vellora {
 
 struct Invocation;
@@ -72,7 +74,7 @@ private:
 
     ResolvedText resolveForRunAndLog(const QString& text, LiveValues& values);
     bool lacksRights() const;
-    bool isPackageTrusted(const QString& package);
+    bool isPackageTrusted(QFile& opened, const QString& package);
     bool runCopy(const QString& elevationProgram, const InstallCommand& install);
     bool start(const Invocation& invocation, const Invocation& shown);
 

@@ -87,6 +87,8 @@ void UpdateInstallation::record(const Exit& exit)
     if (succeeded && installing.getTypeEnum() == Update::kNewVersion)
         settings.setNewVersion(installingFor, installingFor->product(), installing.getTargetVersion());
     settings.setUpdate(installing, LocalFile::getPackageLocation(installing), exit.code);
+    if (!settings.commit())
+        recordsLost = true;
 }
 
 void UpdateInstallation::holdRecords()
@@ -97,7 +99,7 @@ void UpdateInstallation::holdRecords()
 
 void UpdateInstallation::endUpdates()
 {
-    records.reset();  // in the store before the caller goes on
+    closeRecords();  // in the store before the caller goes on
     keptDownloadPath.reset();
 }
 
@@ -105,6 +107,16 @@ void UpdateInstallation::finishForRunEnd()
 {
     commander.waitForFinished();
     cancelUnheard();
+    closeRecords();
+}
+
+void UpdateInstallation::closeRecords()
+{
+    if (!records)
+        return;
+    records->commit();
+    if (!records->allWritten())
+        recordsLost = true;
     records.reset();
 }
 

@@ -58,6 +58,9 @@ public:
     // For a run that ends meanwhile: the command is waited for, not killed,
     // a download is cancelled unheard, and held records go to the store.
     void finishForRunEnd();
+    // True once an install record could not be written to the store: the
+    // next run would take what was installed for not installed.
+    bool lostRecords() const { return recordsLost; }
 
 signals:
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
@@ -78,6 +81,8 @@ private:
     void commandEnded(int exitCode, QProcess::ExitStatus exitStatus);
     void record(const Exit& exit);
     void cancelUnheard();
+    // Held records go to the store, and the batch with them.
+    void closeRecords();
 
     std::unique_ptr<Downloader> downloader;
     Commander commander;
@@ -86,6 +91,7 @@ private:
     bool starting = false;                  // inside the runner's start
     std::optional<Exit> exitWhileStarting;  // reported once the start returns
     std::unique_ptr<RecordBatch> records;
+    bool recordsLost = false;
     std::optional<LocalFile::KeptDownloadPath> keptDownloadPath;
 };
 

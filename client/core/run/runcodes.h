@@ -33,6 +33,9 @@ constexpr int kConnectionFailed = 118;
 constexpr int kStoreUnchanged = 1;
 constexpr int kParameterFileNotWritten = 1;
 constexpr int kCopyFailed = 255;
+// An install run whose installs went through, but whose install records
+// could not be written: the next run would install the same again.
+constexpr int kRecordsNotWritten = 1;
 
 // "Success (0)", "Unknown error (117)", ...: the code's text and the code.
 QString describe(int code);

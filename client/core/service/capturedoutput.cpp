@@ -1,5 +1,7 @@
 #include "service/capturedoutput.h"
 
+#include "run/filedescriptor.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -33,26 +35,6 @@ QByteArray resolvedPath(const QString& program)
     found.emplace(program, path);
     return path;
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 // The null-terminated array of C strings that exec takes, owning its bytes.
 class CStringArray

@@ -36,7 +36,7 @@ void RecordBatch::commit()
     commitTimer.stop();
     if (pending.isEmpty())
         return;
-    StoreSession store;  // one write of the store when it goes
+    StoreSession store;  // one write of the store
     for (auto entry = pending.cbegin(); entry != pending.cend(); ++entry) {
         if (entry->isValid())
             store.setValue(entry.key(), *entry);
@@ -44,6 +44,8 @@ void RecordBatch::commit()
             store.remove(entry.key());
     }
     pending.clear();
+    if (!store.commit())
+        writeFailed = true;
 }
 
 }  // namespace Vellora

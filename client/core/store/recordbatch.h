@@ -30,6 +30,8 @@ public:
     // What is held for key: nothing when nothing is, an invalid value for a removal.
     std::optional<QVariant> held(const QString& key) const;
     void commit();
+    // False once a write of held records failed: they are lost.
+    bool allWritten() const { return !writeFailed; }
 
 private:
     friend class Settings;  // opens it: a batch nobody records into is no use
@@ -37,6 +39,7 @@ private:
 
     QHash<QString, QVariant> pending;
     QTimer commitTimer;
+    bool writeFailed = false;
 };
 
 }  // namespace Vellora

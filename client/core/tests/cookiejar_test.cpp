@@ -211,8 +211,11 @@ TEST_P(UnsafeDirectory, IsNeitherWrittenNorRead)
 {
     const QByteArray old = bigEndian32(1) + record(kLasting);
     writeCookieFile(old);
-    const QString opened = GetParam().productFolder ? productFolder() : accountDirectory();
-    ASSERT_EQ(::chmod(QFile::encodeName(opened).constData(), 0777), 0);
+    // The folder moved aside and a link put in its place.
+    const QString replaced = GetParam().productFolder ? productFolder() : accountDirectory();
+    const QString moved = replaced + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().rename(replaced, moved));
+    ASSERT_TRUE(QFile::link(moved, replaced));
 
     InspectableJar({kOtherLasting}).save();
     EXPECT_EQ(fileContent(cookieFile()), old);
@@ -222,8 +225,8 @@ TEST_P(UnsafeDirectory, IsNeitherWrittenNorRead)
 }
 
 const UnsafeCase kUnsafeCases[] = {
-    {"account directory writable by others", false},
-    {"product folder writable by others", true},
+    {"account directory replaced by a link", false},
+    {"product folder replaced by a link", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UnsafeDirectory, testing::ValuesIn(kUnsafeCases), CaseNameOf());

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using Vellora::Downloader;
 
 namespace {
@@ -225,12 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
     CaseNameOf());
 
 // The download directory and the product folder above it must be ours alone;
-// the file is not written through a link or into a shared directory.
+// the file is not written through a link.
 struct UnsafeDirectory
 {
     const char* name;
     const char* replaced;  // "product" or "account" folder
-    bool symlink;          // else: a real directory that the group may write
     const char* reason;
 };
 
@@ -259,14 +260,8 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
     const QString replaced =
         QLatin1String(c.replaced) == QLatin1String("product") ? QFileInfo(account).path() : account;
     QTemporaryDir elsewhere;
-    if (c.symlink) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(replaced).path()));
-        ASSERT_TRUE(QFile::link(elsewhere.path(), replaced));
-    } else {
-        ASSERT_TRUE(QDir().mkpath(account));
-        ASSERT_TRUE(QFile::setPermissions(replaced, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                        | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
-    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(replaced).path()));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), replaced));
 
     Downloader downloader;
     const auto done = packageDoneSpy(downloader);
@@ -284,11 +279,31 @@ TEST_P(UnsafeDownloadDirectory, FailsTheDownloadWithALogLine)
     EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Downloads, UnsafeDownloadDirectory,
-    testing::Values(UnsafeDirectory{"account folder is a link", "account", true, "not a directory"},
-                    UnsafeDirectory{"account folder writable by its group", "account", false, "writable by others"}),
-    CaseNameOf());
+INSTANTIATE_TEST_SUITE_P(Downloads, UnsafeDownloadDirectory,
+                         testing::Values(UnsafeDirectory{"account folder is a link", "account", "not a directory"}),
+                         CaseNameOf());
+
+// An account folder of ours that its group may write (a plain mkdir under
+// umask 002) is closed to us alone, and the package lands there.
+TEST_F(PackageDownload, AnAccountFolderOpenToItsGroupIsClosedAndUsed)
+{
+    const QString account = accountDirectory();
+    ASSERT_TRUE(QDir().mkpath(account));
+    ASSERT_EQ(::chmod(QFile::encodeName(account).constData(), 0775), 0);
+
+    Downloader downloader;
+    const auto done = packageDoneSpy(downloader);
+    downloader.doDownload(packageUrl(QStringLiteral("pen-2.0.run")), packageUpdate(QStringLiteral("U1")));
+    ASSERT_TRUE(waitForSignals(*done));
+
+    EXPECT_EQ(outcomeAt(*done, 0).error, QNetworkReply::NoError);
+    EXPECT_EQ(recordedFile(QStringLiteral("U1")), account + QStringLiteral("/pen-2.0.run"));
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(account).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
 
 // A product folder in the shared place that is a link (not ours) is passed
 // over for one of our own beside it: nothing goes through the link.

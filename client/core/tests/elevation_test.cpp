@@ -90,7 +90,10 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), kInside + QStringLiteral("/home"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), kInside + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("TMPDIR"), kInside + QStringLiteral("/tmp"));
+        // Root's downloads lie in root's own folder (the namespace's /mnt):
+        // root runs no package from a folder that nobody could change.
+        environment.insert(QStringLiteral("TMPDIR"),
+                           asNobody ? kInside + QStringLiteral("/tmp") : QStringLiteral("/mnt"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), kInside + QStringLiteral("/runtime"));
         environment.insert(QStringLiteral("VE_RECORD_DIR"), kInside + QStringLiteral("/records"));
         const ProgramResult result = runProgram(QStringLiteral("unshare"), arguments, environment, m_work.path(),

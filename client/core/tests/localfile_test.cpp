@@ -249,12 +249,50 @@ TEST_F(DownloadPaths, AKeptDirectoryIsStillCheckedEachTime)
     QString reason;
     ASSERT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
 
+    // Opened meanwhile: closed again when looked at.
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    EXPECT_FALSE(LocalFile::isDownloadPathPrivate(&reason));
-    EXPECT_EQ(reason, folder + QStringLiteral(": writable by others"));
-
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
     EXPECT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
+    EXPECT_EQ(modeOf(folder), 0700u);
+
+    // Replaced by a link: refused.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    EXPECT_FALSE(LocalFile::isDownloadPathPrivate(&reason));
+    EXPECT_EQ(reason, folder + QStringLiteral(": not a directory"));
+}
+
+// A folder of the user's own that others may write, made by a tool's plain
+// mkdir under umask 002, say, is closed to the user alone and used.
+TEST_F(DownloadPaths, OwnFoldersOpenToOthersAreClosedAndUsed)
+{
+    const struct
+    {
+        const char* name;
+        mode_t productMode;
+        mode_t accountMode;
+    } cases[] = {
+        {"the product folder open to its group", 0775, 0700},
+        {"the account folder open to its group", 0700, 0775},
+        {"both open to all", 0777, 0777},
+        {"both open to all with the sticky bit", 01777, 01777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        Vellora::Settings().setDownloadPath(root.path());
+        const QString account = accountDirectory(root.path());
+        const QString product = QFileInfo(account).path();
+        ASSERT_TRUE(QDir().mkpath(account));
+        ASSERT_EQ(::chmod(QFile::encodeName(product).constData(), c.productMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(account).constData(), c.accountMode), 0);
+
+        QString reason;
+        EXPECT_TRUE(LocalFile::isDownloadPathPrivate(&reason)) << reason.toStdString();
+        EXPECT_EQ(LocalFile::getDownloadPath(), account);
+        EXPECT_EQ(modeOf(product), 0700u);
+        EXPECT_EQ(modeOf(account), 0700u);
+    }
 }
 
 }  // namespace

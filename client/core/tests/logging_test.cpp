@@ -133,6 +133,32 @@ TEST_F(LogFile, NoLogFileWritesNothing)
     EXPECT_EQ(on.take(), QByteArray("LOG: something \n"));
 }
 
+// Nothing the log is opened on makes a line wait: a FIFO is written while
+// someone reads it and refused while no one does; the run's own standard
+// output named by a path is written as given.
+TEST_F(LogFile, FifosAndStandardStreamsByPathAreNeverWaitedFor)
+{
+    const QString fifo = path("log.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Config::Instance()->setLogging(fifo);
+    Logging() << "read";
+    char line[64] = {};
+    EXPECT_EQ(QByteArray(line, static_cast<int>(::read(reader, line, sizeof line))), QByteArray("LOG: read \n"));
+    ::close(reader);
+
+    // No reader: the line is not waited for, and neither is the next.
+    Logging() << "unread";
+    Logging() << "unread again";
+
+    const QString captureFile = path("stdout.txt");
+    CapturedStandardOutput captured(captureFile);
+    Config::Instance()->setLogging(QStringLiteral("/dev/stdout"));
+    Logging() << "on standard output";
+    EXPECT_EQ(captured.take(), QByteArray("LOG: on standard output \n"));
+}
+
 TEST_F(LogFile, AnUnwritableLogLosesOnlyThatLine)
 {
     const QString log = path("missing-dir/run.log");

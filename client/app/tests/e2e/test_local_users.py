@@ -7,11 +7,15 @@ played, so without it the cases are skipped."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
 
-from veclient_run import RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command
+from test_single_update import INSTALL, PUBLIC_KEY, script
+from test_single_update import update as package_update
+from veclient_run import (RUN_TIMEOUT, UPDATE, VeclientTestCase, key_hashed, reply, test_deadline, veclient_command,
+                          wait_for)
 
 KEY = "SECRETKEY1"
 USER = 64101       # the one who runs veclient
@@ -217,6 +221,58 @@ class LogFile(LocalUsersTestCase):
                 self.assertTrue(text.startswith("earlier\n" if "own" in log else "LOG: "), text)
                 self.assertIn("LOG: veclient finished with:", text)
 
+    def test_devices_standard_streams_and_fifos(self):
+        fifo = os.path.join(self.env["HOME"], "log.fifo")
+
+        def make_fifo(path):
+            os.mkfifo(path, 0o600)
+            os.chown(path, USER, USER)
+
+        cases = [
+            # name, log file, what stands there before the run, the warning or None, the stream the lines reach
+            ("a FIFO nobody reads", fifo, make_fifo, "it is a FIFO that nobody reads", None),
+            ("/dev/stderr", "/dev/stderr", None, None, "stderr"),
+            ("/dev/stdout", "/dev/stdout", None, None, "stdout"),
+            ("the standard error by its descriptor", "/proc/self/fd/2", None, None, "stderr"),
+            ("/dev/null", "/dev/null", None, None, None),
+        ]
+        streams = {name: os.path.join(self.root, name + ".txt") for name in ("stdout", "stderr")}
+        for name, log, make, warning, shown in cases:
+            with self.subTest(name):
+                if make:
+                    make(log)
+                with open(streams["stdout"], "wb") as out, open(streams["stderr"], "wb") as err:
+                    run = subprocess.Popen(
+                        as_user(USER, veclient_command("-check", "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log",
+                                                       log, "-url", self.endpoint())),
+                        env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+                def texts():
+                    return {stream: read_text(path) for stream, path in streams.items()}
+
+                try:
+                    # Nothing holds the run: it ends, or a first TERM ends it.
+                    wait_for(lambda: run.poll() is not None or "LOG: " in texts()["stdout"] + texts()["stderr"]
+                             or "WARNING" in texts()["stderr"], "the run writing or ending")
+                    if run.poll() is None and warning:
+                        run.send_signal(signal.SIGTERM)
+                    code = run.wait(timeout=test_deadline())
+                finally:
+                    run.kill()
+                    run.wait()
+                written = texts()
+                self.assertIn(code, (1, 143) if warning else (1,), written)  # 1: the server's answer, an update
+                self.assertEqual(written["stderr"].count("WARNING: Not logging to"), 1 if warning else 0, written)
+                if warning:
+                    self.assertIn("WARNING: Not logging to %s: %s\n" % (log, warning), written["stderr"])
+                for stream, text in written.items():
+                    self.assertEqual("LOG: veclient finished with:" in text, stream == shown, written)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
 
 class ParameterFile(LocalUsersTestCase):
     RUNS = 30
@@ -230,7 +286,7 @@ class ParameterFile(LocalUsersTestCase):
         plant(os.path.join(shared, "other"), b"[General]\ncustom=planted\nexec_command=touch %s\n" % marker.encode(),
               NEIGHBOUR)
         # The neighbour exchanges the two names as fast as they can.
-        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, shared]))
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, shared, "veclient.cfg", "other"]))
         self.addCleanup(swapper.wait)
         self.addCleanup(swapper.kill)
 
@@ -249,13 +305,14 @@ class ParameterFile(LocalUsersTestCase):
         self.assertEqual(self.server.requests(), [])
 
 
-# Exchanges veclient.cfg and other in the directory given, for ever.
+# Exchanges two names in the directory given, for ever.
 SWAPPER = """
 import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
 directory = os.open(sys.argv[1], os.O_RDONLY)
+first, second = (os.fsencode(name) for name in sys.argv[2:4])
 while True:
-    libc.renameat2(directory, b"veclient.cfg", directory, b"other", 2)  # RENAME_EXCHANGE
+    libc.renameat2(directory, first, directory, second, 2)  # RENAME_EXCHANGE
 """
 
 
@@ -297,6 +354,76 @@ print("holding", flush=True)
 down = (ctypes.c_ushort * 3)(0, ctypes.c_ushort(-1).value, 0)  # sem_num, sem_op -1, sem_flg
 libc.semop(semaphore, down, 1)
 """
+
+
+class ExecutedPackage(LocalUsersTestCase):
+    """After the temporary folder was cleaned between -download and -execute,
+    the neighbour makes the user's download folder again and puts a package
+    there."""
+
+    def user_run(self, mode):
+        command = veclient_command(mode, "-s", "-k", KEY, "-pc", "P1", "-v", "1.0", "-log", self.log,
+                                   "-pk", PUBLIC_KEY, "-url", self.endpoint())
+        with open(os.path.join(self.root, "output.txt"), "ab") as output:
+            return subprocess.run(as_user(USER, command), env=self.env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                  stdout=output, stderr=output, timeout=RUN_TIMEOUT).returncode
+
+    def swapped(self, folder, package):
+        """The neighbour's copy of the package, exchanged for a script of
+        theirs as fast as they can."""
+        plant(package, INSTALL["content"].encode(), NEIGHBOUR, 0o755)
+        plant(os.path.join(folder, "other"), PLANTED["content"].encode(), NEIGHBOUR, 0o755)
+        swapper = subprocess.Popen(as_user(NEIGHBOUR, [sys.executable, "-c", SWAPPER, folder, "pkg.sh", "other"]))
+        self.addCleanup(swapper.wait)
+        self.addCleanup(swapper.kill)
+
+    def test_a_package_in_a_folder_the_neighbour_made_is_never_run(self):
+        self.server.set_scenario({"replies": [reply(updates=[package_update()])], "packages": {"pkg.sh": INSTALL}})
+        shared = os.path.join(self.env["TMPDIR"], "Vellora")
+        folder = os.path.join(shared, key_hashed(KEY))
+        package = os.path.join(folder, "pkg.sh")
+        installed = os.path.join(self.env["HOME"], "installed.txt")
+        planted = os.path.join(self.env["HOME"], "planted.txt")
+        cases = [
+            # name, what the neighbour puts in their folder
+            ("the neighbour's copy of the package", lambda: plant(package, INSTALL["content"].encode(), NEIGHBOUR,
+                                                                  0o755)),
+            ("the user's own copy of the package", lambda: plant(package, INSTALL["content"].encode(), USER, 0o700)),
+            ("the neighbour's copy, swapped for a script of theirs", lambda: self.swapped(folder, package)),
+        ]
+        for name, put in cases:
+            with self.subTest(name):
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                for entry in os.listdir(self.env["TMPDIR"]):
+                    shutil.rmtree(os.path.join(self.env["TMPDIR"], entry))
+                self.assertEqual(self.user_run("-download"), 0)
+                # The temporary folder is cleaned; the neighbour is first to make it again.
+                shutil.rmtree(shared)
+                for made in (shared, folder):
+                    os.makedirs(made)
+                    os.chown(made, NEIGHBOUR, NEIGHBOUR)
+                    os.chmod(made, 0o777)
+                put()
+
+                self.assertEqual(self.user_run("-execute"), 109)
+                self.assertIn("LOG: The downloaded package is missing: %s \n" % package, self.log_text())
+                self.assertFalse(os.path.exists(installed))
+                self.assertFalse(os.path.exists(planted))
+
+                # -update downloads it again, into a folder of the user's own.
+                self.server.clear_requests()
+                self.assertEqual(self.user_run("-update"), 0)
+                self.assertEqual([r["path"] for r in self.server.requests() if r["path"].startswith("/packages/")],
+                                 ["/packages/pkg.sh"])
+                with open(installed) as f:
+                    self.assertEqual(f.read(), "installed 2.0\n")
+                os.remove(installed)
+                self.assertFalse(os.path.exists(planted))
+
+
+# What the neighbour would have run as the user.
+PLANTED = script('echo planted > "$HOME/planted.txt"')
 
 
 class LookFiles(LocalUsersTestCase):

@@ -149,9 +149,12 @@ class EnforcedMessages(VeclientTestCase):
         self.assertNotIn("Enforcing", self.finished_log())
 
     def test_an_unsafe_directory_stops_the_message_run(self):
+        # The account folder is a link.
         directory = os.path.join(self.env["TMPDIR"], "Vellora")
-        os.makedirs(directory)
-        os.chmod(directory, 0o777)
+        os.makedirs(directory, mode=0o700)
+        elsewhere = os.path.join(self.root, "elsewhere")
+        os.makedirs(elsewhere, mode=0o700)
+        os.symlink(elsewhere, os.path.join(directory, key_hashed("SECRETKEY1")))
         self.server.set_scenario({"replies": [reply()]})
         adopt_detached_runs()
         self.assertEqual(self.check("-em"), 0)
@@ -159,6 +162,7 @@ class EnforcedMessages(VeclientTestCase):
         # A message run started in spite of it would have sent its request by its end.
         wait_for(lambda: reap_children_but(self.server.pid), "the end of the run's process tree")
         self.assertEqual(len(self.server.requests()), 1)
+        self.assertEqual(os.listdir(elsewhere), [])
 
 
 if __name__ == "__main__":

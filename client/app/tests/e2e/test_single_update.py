@@ -2,6 +2,7 @@
 
 import configparser
 import os
+import shutil
 import stat
 import subprocess
 import unittest
@@ -137,6 +138,30 @@ class SingleUpdate(UpdateRunCase):
         self.assertEqual(self.run_mode("-update"), 0)
         self.assertEqual(self.installed(), "installed 2.0")
         self.assertEqual(len(self.package_requests()), 1)
+
+    def test_the_users_own_download_folders_open_to_others_are_closed_and_used(self):
+        self.serve([update()], {"pkg.sh": APPEND_INSTALL})
+        shared = os.path.dirname(self.download_directory())
+        # Made by a tool's plain mkdir, and the runs too, under umask 002.
+        cases = [
+            ("the shared folder open to its group", {shared: 0o775}),
+            ("both folders open to their group", {shared: 0o775, self.download_directory(): 0o775}),
+            ("both folders open to all", {shared: 0o777, self.download_directory(): 0o777}),
+        ]
+        mask = os.umask(0o002)
+        self.addCleanup(os.umask, mask)
+        for name, folders in cases:
+            with self.subTest(name):
+                shutil.rmtree(shared, ignore_errors=True)
+                for folder, mode in folders.items():
+                    os.mkdir(folder)
+                    os.chmod(folder, mode)
+                self.assertEqual(self.run_mode("-update"), 0)
+                self.assertEqual(self.installed(), "installed 2.0")
+                os.remove(os.path.join(self.env["HOME"], "installed.txt"))
+                for folder in (shared, self.download_directory()):
+                    self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
+                self.assertTrue(os.path.exists(os.path.join(self.download_directory(), "pkg.sh")))
 
     def test_a_package_changed_on_disk_is_not_run_and_goes(self):
         self.serve([update()], {"pkg.sh": INSTALL})

@@ -91,6 +91,47 @@ class UpdateManager(ManagerRunCase):
                 if os.path.isdir(self.download_directory()):
                     shutil.rmtree(self.download_directory())
 
+    @unittest.skipUnless(os.geteuid() == 0, "a full file system in a private mount needs root")
+    def test_installs_whose_records_cannot_be_written_end_with_1(self):
+        copies = os.path.join(self.root, "copies")
+        os.makedirs(copies)
+
+        def copy_update(code):
+            return {"title": "Copy %s" % code, "code": code, "type": 1, "command": "[VE_COPY_COMMAND]",
+                    "commandline": "[VE_FILE] %s/%s" % (copies, code), "signature": None,
+                    "target": {"code": "V2", "name": "2.0", "version": "2.0"}, "package": "pkg.sh"}
+
+        # The settings on a small file system of their own, full but for the
+        # store that registers P1.
+        store = "[%s]\nRegistered\\P1\\Version=1.0\n" % key_hashed(KEY)
+        full_settings = ["unshare", "-m", "sh", "-c",
+                         'mount -t tmpfs -o size=64k none "$XDG_CONFIG_HOME" && mkdir "$XDG_CONFIG_HOME/Vellora" '
+                         '&& printf "%s" "$1" > "$XDG_CONFIG_HOME/Vellora/Client.conf" '
+                         '&& { cat /dev/zero > "$XDG_CONFIG_HOME/filler" 2>/dev/null; shift; exec "$@"; }',
+                         "sh", store]
+        cases = [
+            # name, the run's mode, the updates offered
+            ("the update manager over two copy updates", ["-manager"], ["C1", "C2"]),
+            ("a single update", ["-update", "-pc", "P1", "-v", "1.0"], ["C1"]),
+        ]
+        for name, mode, codes in cases:
+            with self.subTest(name):
+                for entry in os.listdir(copies):
+                    os.remove(os.path.join(copies, entry))
+                if os.path.exists(self.log):
+                    os.remove(self.log)
+                self.server.set_scenario({"replies": [product("P1", [copy_update(code) for code in codes])],
+                                          "packages": {"pkg.sh": APPEND}})
+                command = veclient_command(*mode, "-s", "-k", KEY, "-log", self.log, "-pk", PUBLIC_KEY,
+                                           "-url", self.endpoint())
+                run = subprocess.run(full_settings + command, env=self.env, cwd=self.work,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                # Every install was made, and the log says what was not recorded.
+                self.assertEqual(sorted(os.listdir(copies)), codes)
+                self.assertIn("LOG: ERROR: The settings store %s was not written:" % os.path.join(
+                    self.env["XDG_CONFIG_HOME"], "Vellora", "Client.conf"), self.finished_log())
+
 
 class ManyUpdates(ManagerRunCase):
     """Every update settles in the settings store: a long run, apart from the others."""
