@@ -38,6 +38,12 @@ QString lastError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The directory at path itself, never what a link in its place points to.
+int openDirectoryNotFollowing(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 QString failureAt(const QString& path, const QString& why)
 {
     return path + QStringLiteral(": ") + why;
@@ -74,7 +80,7 @@ PrivateFolder userFolderIn(const QString& base, const QString& name)
 // Any other entry is left for isPrivateDirectory to judge.
 void closeOwnDirectory(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = openDirectoryNotFollowing(path);
     if (descriptor < 0)
         return;
     struct stat status
@@ -105,7 +111,7 @@ bool isPrivateDirectory(const QString& path, QString* reason)
 
 int openPrivateDirectory(const QString& path, QString* reason)
 {
-    const int directory = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int directory = openDirectoryNotFollowing(path);
     if (directory == -1) {
         refuse(reason, errno == ENOTDIR || errno == ELOOP ? QStringLiteral("not a directory") : lastError());
         return -1;
