@@ -47,12 +47,12 @@ bool standsAlone(uchar marker)
 
 }  // namespace
 
-QByteArray pngWithoutCostlyChunks(const QByteArray& data)
+PngChunkWalk walkPngChunks(const QByteArray& data)
 {
     static const QSet<QByteArray> costly = {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT"};
     if (!data.startsWith(kPngSignature))
-        return data;
-    QByteArray kept = kPngSignature;
+        return {data, 0};
+    PngChunkWalk walk{kPngSignature, 0};
     int at = kPngSignature.size();
     while (data.size() - at >= kPngChunkFrame) {
         const quint32 length = bigEndian32(data, at);
@@ -60,13 +60,15 @@ QByteArray pngWithoutCostlyChunks(const QByteArray& data)
             break;
         const int chunkSize = int(length) + kPngChunkFrame;
         const QByteArray type = data.mid(at + 4, 4);
-        if (!costly.contains(type))
-            kept.append(data.constData() + at, chunkSize);
+        if (costly.contains(type))
+            walk.costlyBytes += length;
+        else
+            walk.kept.append(data.constData() + at, chunkSize);
         at += chunkSize;
         if (type == "IEND")
             break;
     }
-    return kept;
+    return walk;
 }
 
 int jpegScanCount(const QByteArray& data)

@@ -11,15 +11,21 @@ namespace Vellora {
 // A PNG is its 8-byte signature, then chunks: a 4-byte big-endian length, a
 // 4-byte type, that many bytes of data and a 4-byte CRC.
 //
-// For data that starts with the PNG signature: the same PNG without the
-// chunks that hold nothing needed to show its pixels yet cost its decoder
-// memory and time, text being inflated and kept whole: tEXt, zTXt, iTXt, the
-// colour profile iCCP and suggested palettes sPLT. Every other chunk is
-// kept, byte for byte and in its order, up to and including the first IEND.
-// What follows IEND, and a chunk that the data's end cuts short, with the
-// bytes after its start, are dropped; a length of 2^31 or more counts as cut
-// short. Data without the signature is returned unchanged.
-QByteArray pngWithoutCostlyChunks(const QByteArray& data);
+// For data that starts with the PNG signature: in kept, the same PNG without
+// the chunks that hold nothing needed to show its pixels yet cost its
+// decoder memory and time, text being inflated and kept whole: tEXt, zTXt,
+// iTXt, the colour profile iCCP and suggested palettes sPLT; in costlyBytes,
+// the sum of their data lengths. Every other chunk is kept, byte for byte
+// and in its order, up to and including the first IEND. What follows IEND,
+// and a chunk that the data's end cuts short, with the bytes after its
+// start, are dropped and not counted; a length of 2^31 or more counts as cut
+// short. Data without the signature is kept unchanged, with 0 costly bytes.
+struct PngChunkWalk
+{
+    QByteArray kept;
+    qint64 costlyBytes = 0;
+};
+PngChunkWalk walkPngChunks(const QByteArray& data);
 
 // A JPEG is a sequence of markers: 0xFF, any number of further 0xFF bytes,
 // then a marker byte that is not 0x00.

@@ -12,14 +12,16 @@ const QByteArray kSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
 
 void checkPng(const QByteArray& data)
 {
-    const QByteArray kept = Vellora::pngWithoutCostlyChunks(data);
+    const Vellora::PngChunkWalk walk = Vellora::walkPngChunks(data);
+    const QByteArray& kept = walk.kept;
     if (!data.startsWith(kSignature)) {
-        if (kept != data)
+        if (kept != data || walk.costlyBytes != 0)
             std::abort();
         return;
     }
-    // Whole chunks after the signature, none of them costly, ending at the first IEND.
-    if (!kept.startsWith(kSignature) || kept.size() > data.size())
+    // Whole chunks after the signature, none of them costly, ending at the
+    // first IEND; the data of the costly ones counted, out of what is left.
+    if (!kept.startsWith(kSignature) || walk.costlyBytes < 0 || kept.size() + walk.costlyBytes > data.size())
         std::abort();
     int at = kSignature.size();
     bool ended = false;
@@ -35,7 +37,8 @@ void checkPng(const QByteArray& data)
         ended = type == "IEND";
         at += int(length) + 12;
     }
-    if (Vellora::pngWithoutCostlyChunks(kept) != kept)
+    const Vellora::PngChunkWalk again = Vellora::walkPngChunks(kept);
+    if (again.kept != kept || again.costlyBytes != 0)
         std::abort();
 }
 

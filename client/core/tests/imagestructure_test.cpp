@@ -34,6 +34,7 @@ struct PngCase
     const char* name;
     QByteArray data;
     QByteArray kept;
+    qint64 costlyBytes;
 };
 
 void PrintTo(const PngCase& pngCase, std::ostream* out)
@@ -45,9 +46,11 @@ class PngChunks : public testing::TestWithParam<PngCase>
 {
 };
 
-TEST_P(PngChunks, KeepWhatShowsThePixels)
+TEST_P(PngChunks, KeepWhatShowsThePixelsAndCountTheRest)
 {
-    EXPECT_EQ(Vellora::pngWithoutCostlyChunks(GetParam().data).toHex(), GetParam().kept.toHex());
+    const Vellora::PngChunkWalk walk = Vellora::walkPngChunks(GetParam().data);
+    EXPECT_EQ(walk.kept.toHex(), GetParam().kept.toHex());
+    EXPECT_EQ(walk.costlyBytes, GetParam().costlyBytes);
 }
 
 const QByteArray kHeader = chunk("IHDR", QByteArray(13, '\1'));
@@ -57,30 +60,32 @@ const QByteArray kEnd = chunk("IEND", QByteArray());
 INSTANTIATE_TEST_SUITE_P(
     Walks, PngChunks,
     testing::Values(
-        PngCase{"NoPng", QByteArray("GIF89a\x01\0\x01\0", 10), QByteArray("GIF89a\x01\0\x01\0", 10)},
-        PngCase{"SignatureCutShort", kSignature.left(7), kSignature.left(7)},
-        PngCase{"SignatureAlone", kSignature, kSignature},
+        PngCase{"NoPng", QByteArray("GIF89a\x01\0\x01\0", 10), QByteArray("GIF89a\x01\0\x01\0", 10), 0},
+        PngCase{"SignatureCutShort", kSignature.left(7), kSignature.left(7), 0},
+        PngCase{"SignatureAlone", kSignature, kSignature, 0},
         PngCase{"TextProfilesAndPalettesGo",
                 png({kHeader, chunk("tEXt"), chunk("zTXt"), chunk("iTXt"), chunk("iCCP"), chunk("sPLT"), kData, kEnd}),
-                png({kHeader, kData, kEnd})},
+                png({kHeader, kData, kEnd}), 20},
         PngCase{"OtherChunksStayInTheirOrder",
                 png({kHeader, chunk("gAMA"), chunk("PLTE"), chunk("tRNS"), chunk("pHYs"), chunk("vpAg"), chunk("eXIf"),
                      kData, chunk("IDAT"), kEnd}),
                 png({kHeader, chunk("gAMA"), chunk("PLTE"), chunk("tRNS"), chunk("pHYs"), chunk("vpAg"), chunk("eXIf"),
-                     kData, chunk("IDAT"), kEnd})},
+                     kData, chunk("IDAT"), kEnd}),
+                0},
         PngCase{"TextAfterTheDataGoesToo", png({kHeader, kData, chunk("zTXt"), chunk("tEXt", QByteArray()), kEnd}),
-                png({kHeader, kData, kEnd})},
+                png({kHeader, kData, kEnd}), 4},
         PngCase{"TypesDifferingInCaseStay", png({kHeader, chunk("TEXt"), chunk("tEXT"), chunk("ztxt"), kData, kEnd}),
-                png({kHeader, chunk("TEXt"), chunk("tEXT"), chunk("ztxt"), kData, kEnd})},
+                png({kHeader, chunk("TEXt"), chunk("tEXT"), chunk("ztxt"), kData, kEnd}), 0},
         PngCase{"NothingAfterTheEnd", png({kHeader, kData, kEnd, chunk("zTXt"), kData, kEnd, QByteArray("tail")}),
-                png({kHeader, kData, kEnd})},
+                png({kHeader, kData, kEnd}), 0},
         PngCase{"AChunkCutShortEndsTheWalk", png({kHeader, chunk("tEXt"), kData.left(kData.size() - 1)}),
-                png({kHeader})},
+                png({kHeader}), 4},
         PngCase{"ALengthOfTwoToTheThirtyFirstEndsTheWalk",
-                png({kHeader, bigEndian(0x80000000u) + "IDAT" + QByteArray(64, 'x')}), png({kHeader})},
+                png({kHeader, bigEndian(0x80000000u) + "IDAT" + QByteArray(64, 'x')}), png({kHeader}), 0},
         PngCase{"AlmostTheLargestLengthEndsTheWalk", png({kHeader, bigEndian(0x7FFFFFFFu) + "zTXt" + "data"}),
-                png({kHeader})},
-        PngCase{"LessThanAChunkAtTheEndIsDropped", png({kHeader, kData, QByteArray(11, '\0')}), png({kHeader, kData})}),
+                png({kHeader}), 0},
+        PngCase{"LessThanAChunkAtTheEndIsDropped", png({kHeader, kData, QByteArray(11, '\0')}), png({kHeader, kData}),
+                0}),
     CaseNameOf());
 
 // A marker and its segment: the length counts itself.
