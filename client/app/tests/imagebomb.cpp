@@ -84,7 +84,7 @@ QByteArray pngWithChunks(const QList<QPair<QByteArray, QByteArray>>& chunks)
     return png + chunk("IDAT", compressed) + chunk("IEND", QByteArray());
 }
 
-QByteArray pngWithText(int count, int textBytes)
+QByteArray zTxtData(int textBytes)
 {
     const QByteArray text(textBytes, 'A');
     uLongf size = compressBound(uLong(text.size()));
@@ -92,7 +92,12 @@ QByteArray pngWithText(int count, int textBytes)
     ::compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
                 uLong(text.size()), Z_BEST_COMPRESSION);
     compressed.truncate(int(size));
-    const QByteArray data = QByteArray("key\0\0", 5) + compressed;  // keyword, deflate
+    return QByteArray("key\0\0", 5) + compressed;  // keyword, deflate
+}
+
+QByteArray pngWithText(int count, int textBytes)
+{
+    const QByteArray data = zTxtData(textBytes);
     QList<QPair<QByteArray, QByteArray>> chunks;
     for (int i = 0; i < count; ++i)
         chunks.append({"zTXt", data});

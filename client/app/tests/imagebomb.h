@@ -17,6 +17,9 @@ QByteArray screenGif(quint16 width, quint16 height);
 // its pixels.
 QByteArray pngWithChunks(const QList<QPair<QByteArray, QByteArray>>& chunks);
 
+// The data of a zTXt chunk whose text inflates to textBytes bytes.
+QByteArray zTxtData(int textBytes);
+
 // A 1 x 1 grey PNG with count zTXt chunks, each of which inflates to
 // textBytes bytes of text.
 QByteArray pngWithText(int count, int textBytes);
