@@ -25,6 +25,8 @@ namespace Vellora {
 namespace {
 
 const char* const kPlaceholder = ":/images/empty.png";
+// How long arriving images wait to be laid out together, at most.
+constexpr int kLayoutIntervalMs = 100;
 // As much as the downloader fetches for a page or an image.
 constexpr qint64 kMaxCacheFileSize = 16 * 1024 * 1024;
 
@@ -107,6 +109,12 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
     });
     connect(&downloader, qOverload<const QByteArray&, const QString&>(&Downloader::done), this, &TextBrowser::done);
     connect(&decoder, &ImageDecoder::decoded, this, &TextBrowser::imageDecoded);
+    // Images that arrive together are laid out together: laying out a
+    // paragraph costs as much as its images, so one layout per image would
+    // cost the square of their number.
+    layoutTimer.setSingleShot(true);
+    layoutTimer.setInterval(kLayoutIntervalMs);
+    connect(&layoutTimer, &QTimer::timeout, this, &TextBrowser::layOutArrivedImages);
     // Any document shown by others replaces the page still on its way.
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!showingOwnHtml)
@@ -258,8 +266,8 @@ void TextBrowser::imageDecoded(const ImageDecoder::Result& result)
     }
     const QPixmap pixmap = QPixmap::fromImage(image);
     shownImages.insert(name, pixmap);
-    if (urlsToLayOut.isEmpty())
-        QTimer::singleShot(0, this, &TextBrowser::layOutArrivedImages);
+    if (!layoutTimer.isActive())
+        layoutTimer.start();
     for (const QUrl& url : urlsAsked.value(name)) {
         document()->addResource(QTextDocument::ImageResource, url, pixmap);
         resourcesAdded.insert(url);
@@ -309,6 +317,7 @@ void TextBrowser::startDocument()
     shownImages.clear();
     urlsAsked.clear();
     urlsToLayOut.clear();
+    layoutTimer.stop();
     // The document keeps what it was given across documents: it asks again.
     for (const QUrl& url : qAsConst(resourcesAdded))
         document()->addResource(QTextDocument::ImageResource, url, QVariant());

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 
@@ -82,6 +83,7 @@ private:
     QHash<QString, QPixmap> shownImages;
     QSet<QUrl> resourcesAdded;
     QSet<QUrl> urlsToLayOut;
+    QTimer layoutTimer;
     ImageBudget imageBudget;
     QString awaitedPage;  // the page loadHtml asked for last, until shown or replaced
     bool showingOwnHtml = false;
