@@ -275,13 +275,15 @@ void TextBrowser::imageDecoded(const ImageDecoder::Result& result)
     }
 }
 
-// Only the places of the images that arrived are laid out again. An image
-// that no such place names (a style sheet's background) is taken when the
-// page is read again.
+// Only the stretch from the first to the last place of the images that
+// arrived is laid out again, at once. An image that no such place names (a
+// style sheet's background) is taken when the page is read again.
 void TextBrowser::layOutArrivedImages()
 {
     const QSet<QUrl> arrived = std::exchange(urlsToLayOut, {});
     QSet<QUrl> placed;
+    int first = -1;
+    int end = -1;
     QTextDocument* shown = document();
     for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
@@ -289,11 +291,14 @@ void TextBrowser::layOutArrivedImages()
             const QTextImageFormat image = fragment.charFormat().toImageFormat();
             const QUrl url = shown->baseUrl().resolved(QUrl(image.name()));
             if (image.isValid() && arrived.contains(url)) {
-                shown->markContentsDirty(fragment.position(), fragment.length());
+                first = first < 0 ? fragment.position() : first;
+                end = fragment.position() + fragment.length();
                 placed.insert(url);
             }
         }
     }
+    if (first >= 0)
+        shown->markContentsDirty(first, end - first);
     if (placed.size() < arrived.size())
         showOwnHtml(toHtml());
 }

@@ -271,10 +271,14 @@ TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
         page += imageTag(server.url(QLatin1Char('/') + name));
     view.setHtml(page);
     const QString overBudget = QStringLiteral("bytes left of the page's 67108864 \n");
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 56; }))
-        << log.count(QStringLiteral("LOG: Image left out:"));
+    // Those that fit are decoded off the GUI thread and kept once decoded.
+    auto cached = [] {
+        return QDir(Vellora::LocalFile::getDownloadPath() + QStringLiteral("/")).entryList({"cachegrey*"}).size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 56 && cached() == 4; }))
+        << log.count(QStringLiteral("LOG: Image left out:")) << " " << cached();
     EXPECT_EQ(log.count(overBudget), 56);
-    EXPECT_EQ(QDir(Vellora::LocalFile::getDownloadPath() + QStringLiteral("/")).entryList({"cachegrey*"}).size(), 4);
+    EXPECT_EQ(cached(), 4);
     EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("notes")));
 }
 
