@@ -4,15 +4,19 @@
 // decoding, and the decoding's own stop.
 #include "boundedimage.h"
 #include "imagebomb.h"
+#include "imagedecoder.h"
 #include "testimages.h"
 
 #include "casename.h"
 #include "parameters/config.h"
+#include "testdeadline.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,45 @@ TEST(BoundedImageDecodeStop, EndsTheDecodingWhateverTheFormat)
         EXPECT_TRUE(ended.image.isNull());
         EXPECT_EQ(ended.refusal, QStringLiteral("its decoding was stopped"));
     }
+}
+
+// Images decoded off the asking thread come back on it, one by one, in the
+// order asked, refused as they would be at once, encoded when asked for.
+TEST(ImageDecoderThread, DeliversEachResultInTheOrderAsked)
+{
+    Vellora::ImageDecoder decoder;
+    QList<Vellora::ImageDecoder::Result> results;
+    QObject::connect(&decoder, &Vellora::ImageDecoder::decoded,
+                     [&results](const Vellora::ImageDecoder::Result& result) { results << result; });
+    decoder.decode(QStringLiteral("green"), Vellora::checkImage(solidImage(Qt::green, "PNG")), QByteArray());
+    decoder.decode(QStringLiteral("scans"), Vellora::checkImage(progressiveJpeg(16, 33)), QByteArray("png"));
+    decoder.decode(QStringLiteral("jpeg"), Vellora::checkImage(solidImage(Qt::green, "JPEG")), QByteArray("png"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, testDeadlineMs()));
+    EXPECT_EQ(results[0].name, QStringLiteral("green"));
+    EXPECT_FALSE(results[0].bounded.image.isNull());
+    EXPECT_TRUE(results[0].encoded.isEmpty());
+    EXPECT_EQ(results[1].name, QStringLiteral("scans"));
+    EXPECT_EQ(results[1].bounded.refusal, QStringLiteral("33 scans is more than 32"));
+    EXPECT_TRUE(results[1].encoded.isEmpty());
+    EXPECT_EQ(results[2].name, QStringLiteral("jpeg"));
+    EXPECT_EQ(results[2].bounded.image.size(), QSize(16, 16));
+    EXPECT_TRUE(results[2].encoded.startsWith("\x89PNG"));
+}
+
+// Destroyed with work still queued, it stops and delivers nothing more.
+TEST(ImageDecoderThread, StopsWhenDestroyedAndDeliversNothingAfter)
+{
+    int delivered = 0;
+    {
+        Vellora::ImageDecoder decoder;
+        QObject::connect(&decoder, &Vellora::ImageDecoder::decoded, [&delivered] { ++delivered; });
+        const Vellora::CheckedImage grey = Vellora::checkImage(blackPng(2048, 2048, 8));
+        for (int i = 0; i < 50; ++i)
+            decoder.decode(QString::number(i), grey, QByteArray("png"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
 }
 
 // A small picture in a file padded after its end to size bytes.
