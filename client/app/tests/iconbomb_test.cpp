@@ -138,13 +138,15 @@ QJsonObject scenarioWithIcons(const QStringList& products, const QString& bombFi
     return QJsonObject{{"replies", replies}, {"packages", packages}};
 }
 
-// The run's own pid: the one child of /usr/bin/time.
-pid_t childOf(qint64 pid)
+// Sends SIGTERM to the run itself, the one child of /usr/bin/time (which
+// would not pass it on); false when there is no such child.
+bool endRunUnder(qint64 timePid)
 {
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(timePid));
     if (!children.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(children.readAll().trimmed().toLong());
+        return false;
+    const pid_t run = pid_t(children.readAll().trimmed().toLong());
+    return run > 0 && ::kill(run, SIGTERM) == 0;
 }
 
 struct IconCase
@@ -195,7 +197,7 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
     if (iconCase.onPage) {
         // The page stays on screen: once its image is left out, the run is ended.
         EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(kLeftOut); }, testDeadlineMs()));
-        ::kill(childOf(run.processId()), SIGTERM);
+        EXPECT_TRUE(endRunUnder(run.processId()));
     }
     ASSERT_TRUE(run.waitForFinished(testRunLimitMs()));
     const QByteArray standardError = run.readAllStandardError();
@@ -325,7 +327,7 @@ TEST_F(VeclientRun, AMessagePageOfAThousandImagesIsShownAndEndsOnTheFirstTerm)
         return files;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return cached() == kImages; }, testDeadlineMs())) << cached();
-    ::kill(childOf(run.processId()), SIGTERM);
+    EXPECT_TRUE(endRunUnder(run.processId()));
     ASSERT_TRUE(run.waitForFinished(testDeadlineMs()));
     const QByteArray standardError = run.readAllStandardError();
     EXPECT_EQ(run.exitCode(), 143) << standardError.constData();
