@@ -1,5 +1,6 @@
 #include "boundedimage.h"
 
+#include "fetch/imagestructure.h"
 #include "run/logging.h"
 
 #include <QBuffer>
@@ -8,6 +9,8 @@
 #include <QSet>
 #include <QSize>
 
+#include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace Vellora {
@@ -17,25 +20,65 @@ namespace {
 constexpr int kMaxSide = 4096;
 constexpr qint64 kMaxDecodedBytes = 16 * 1024 * 1024;
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxCostlyPngBytes = 64 * 1024;
+constexpr int kMaxJpegScans = 32;
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Gives the decoder its data until told to stop or until the thread has
+// spent its CPU time: decoders read as they go, so none goes on for long.
+class StoppableBuffer : public QBuffer
+{
+public:
+    StoppableBuffer(const std::atomic<bool>& stop, std::chrono::milliseconds maxCpuTime)
+        : stop(stop), deadline(start + maxCpuTime)
+    {}
+    // Why reading was cut short; empty while it was not.
+    QString cutShort;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (cutShort.isEmpty() && stop)
+            cutShort = QStringLiteral("its decoding was stopped");
+        if (cutShort.isEmpty() && threadCpuTime() >= deadline)
+            cutShort = QStringLiteral("its decoding took more than %1 ms of CPU time")
+                           .arg(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count());
+        return cutShort.isEmpty() ? QBuffer::readData(data, maxSize) : -1;
+    }
+
+private:
+    const std::atomic<bool>& stop;
+    const std::chrono::nanoseconds start = threadCpuTime();
+    const std::chrono::nanoseconds deadline;
+};
 
 // A reader of data that decides the format from the content alone.
 struct ContentReader
 {
-    explicit ContentReader(const QByteArray& data)
+    ContentReader(const QByteArray& data, const std::atomic<bool>& stop,
+                  std::chrono::milliseconds maxCpuTime = kMaxDecodeCpuTime)
+        : buffer(stop, maxCpuTime)
     {
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);
         reader.setDecideFormatFromContent(true);
     }
-    QBuffer buffer;
+    StoppableBuffer buffer;
     QImageReader reader;
 };
 
-// Bits of one pixel as the reader will decode it; 32 when it cannot tell.
+// Bits of one pixel as the client holds it: a pixmap of 32 bits, or what the
+// reader decodes where that is more (32 when it cannot tell).
 int bitsPerPixel(QImage::Format format)
 {
-    return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return format == QImage::Format_Invalid ? 32 : std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
 }
 
 // GIF's reader reports the size of the first frame, but decodes it onto the
@@ -79,25 +122,54 @@ DecodedSize decodedSizeIn(const QByteArray& data, QImageReader& reader)
     const qint64 pixels = qint64(size.width()) * size.height();
     const qint64 bytes = pixels * bits / 8;
     if (bytes > kMaxDecodedBytes)
-        return {pixels, bytes, QStringLiteral("%1 bytes decoded is more than %2").arg(bytes).arg(kMaxDecodedBytes)};
+        return {pixels, bytes, QStringLiteral("%1 bytes held is more than %2").arg(bytes).arg(kMaxDecodedBytes)};
     return {pixels, bytes, QString()};
+}
+
+// The data a decoder may see, or why none of it may: the costs that the
+// header does not state.
+std::pair<QByteArray, QString> checkedStructure(const QByteArray& data)
+{
+    const PngChunkWalk png = walkPngChunks(data);
+    if (png.costlyBytes > kMaxCostlyPngBytes)
+        return {QByteArray(), QStringLiteral("%1 bytes of text, profile and palette chunks is more than %2")
+                                  .arg(png.costlyBytes)
+                                  .arg(kMaxCostlyPngBytes)};
+    const int scans = jpegScanCount(data);
+    if (scans > kMaxJpegScans)
+        return {QByteArray(), QStringLiteral("%1 scans is more than %2").arg(scans).arg(kMaxJpegScans)};
+    return {png.kept, QString()};
 }
 
 }  // namespace
 
-DecodedSize decodedSizeOf(const QByteArray& data)
+CheckedImage checkImage(const QByteArray& data)
 {
-    ContentReader content(data);
-    return decodedSizeIn(data, content.reader);
+    auto [checkedData, refusal] = checkedStructure(data);
+    if (!refusal.isEmpty())
+        return {QByteArray(), {0, 0, refusal}};
+    const std::atomic<bool> unstopped{false};
+    ContentReader content(checkedData, unstopped);
+    const DecodedSize size = decodedSizeIn(checkedData, content.reader);
+    return {size.refusal.isEmpty() ? checkedData : QByteArray(), size};
+}
+
+BoundedImage decodeCheckedImage(const CheckedImage& checked, const std::atomic<bool>& stop,
+                                std::chrono::milliseconds maxCpuTime)
+{
+    if (!checked.size.refusal.isEmpty())
+        return {QImage(), checked.size.refusal};
+    ContentReader content(checked.data, stop, maxCpuTime);
+    QImage image = content.reader.read();
+    if (!content.buffer.cutShort.isEmpty())
+        return {QImage(), content.buffer.cutShort};
+    return {std::move(image), QString()};
 }
 
 BoundedImage decodeBoundedImage(const QByteArray& data)
 {
-    ContentReader content(data);
-    const DecodedSize size = decodedSizeIn(data, content.reader);
-    if (!size.refusal.isEmpty())
-        return {QImage(), size.refusal};
-    return {content.reader.read(), QString()};
+    const std::atomic<bool> unstopped{false};
+    return decodeCheckedImage(checkImage(data), unstopped);
 }
 
 QPixmap boundedPixmapFromFile(const QString& path)

@@ -1,38 +1,38 @@
 #include "imagebudget.h"
 
-#include <algorithm>
-
 namespace Vellora {
 
 namespace {
 
 constexpr qint64 kMaxPageBytes = 64 * 1024 * 1024;
 
-// A view holds its images as pixmaps of 32 bits a pixel.
-qint64 bytesHeld(const DecodedSize& size)
-{
-    return std::max(size.pixels * 4, size.bytes);
-}
-
 }  // namespace
+
+QString ImageBudget::admit(const QString& name, const DecodedSize& size)
+{
+    if (admitted.contains(name))
+        return QString();
+    const qint64 left = kMaxPageBytes - spent;
+    if (size.bytes > left)
+        return QStringLiteral("%1 bytes shown is more than the %2 bytes left of the page's %3")
+            .arg(size.bytes)
+            .arg(left)
+            .arg(kMaxPageBytes);
+    admitted.insert(name);
+    spent += size.bytes;
+    return QString();
+}
 
 BoundedImage ImageBudget::decode(const QByteArray& data, const QString& name)
 {
-    const bool counted = admitted.contains(name);
-    const DecodedSize size = decodedSizeOf(data);
-    const qint64 held = bytesHeld(size);
-    const qint64 left = kMaxPageBytes - spent;
-    if (size.refusal.isEmpty() && !counted && held > left)
-        return {QImage(), QStringLiteral("%1 bytes shown is more than the %2 bytes left of the page's %3")
-                              .arg(held)
-                              .arg(left)
-                              .arg(kMaxPageBytes)};
-    BoundedImage bounded = decodeBoundedImage(data);
-    if (!counted && !bounded.image.isNull()) {
-        admitted.insert(name);
-        spent += held;
-    }
-    return bounded;
+    const CheckedImage checked = checkImage(data);
+    if (!checked.size.refusal.isEmpty())
+        return {QImage(), checked.size.refusal};
+    const QString refusal = admit(name, checked.size);
+    if (!refusal.isEmpty())
+        return {QImage(), refusal};
+    const std::atomic<bool> unstopped{false};
+    return decodeCheckedImage(checked, unstopped);
 }
 
 void ImageBudget::clear()

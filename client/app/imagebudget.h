@@ -9,15 +9,17 @@
 namespace Vellora {
 
 // The images one view shows together, such as those of one page or one
-// message: each within the bounds of decodeBoundedImage, and together at
-// most 64 MiB as the view holds them, at 32 bits a pixel whatever the
-// format (or more, where decoding takes more). Beyond that the rest are
-// refused, while the view shows what fits.
+// message: each within the bounds of boundedimage.h, and together at most
+// 64 MiB as the view holds them. Beyond that the rest are refused, while the
+// view shows what fits.
 class ImageBudget
 {
 public:
-    // The image named name decoded, when it fits what is left; one admitted
-    // before, under the same name, is not counted again.
+    // Counts an image of this size, named name, when it fits what is left;
+    // else says why it does not. One counted before under the same name fits
+    // and is not counted again.
+    QString admit(const QString& name, const DecodedSize& size);
+    // The image named name checked, admitted and decoded on this thread.
     BoundedImage decode(const QByteArray& data, const QString& name);
     // A new page: nothing is counted.
     void clear();

@@ -3,26 +3,30 @@
 #include "install/filereplace.h"
 #include "fetch/localfile.h"
 #include "run/logging.h"
+#include "run/logredaction.h"
 #include "run/nultext.h"
 #include "run/trustedfile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
-#include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace Vellora {
 
 namespace {
 
 const char* const kPlaceholder = ":/images/empty.png";
+// How long arriving images wait to be laid out together, at most.
+constexpr int kLayoutIntervalMs = 100;
 // As much as the downloader fetches for a page or an image.
 constexpr qint64 kMaxCacheFileSize = 16 * 1024 * 1024;
 
@@ -62,14 +66,6 @@ QByteArray saveFormatOf(const QString& fileName)
     if (imageSuffixes.contains(suffix) && QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
         return suffix.toLatin1();
     return QByteArrayLiteral("png");
-}
-
-QByteArray encoded(const QImage& image, const QByteArray& format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, format.constData()) ? bytes : QByteArray();
 }
 
 // Never null: for a null image the document would load the image's name as a
@@ -112,6 +108,13 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
             scrollToAnchor(link.fragment());
     });
     connect(&downloader, qOverload<const QByteArray&, const QString&>(&Downloader::done), this, &TextBrowser::done);
+    connect(&decoder, &ImageDecoder::decoded, this, &TextBrowser::imageDecoded);
+    // Images that arrive together are laid out together: laying out a
+    // paragraph costs as much as its images, so one layout per image would
+    // cost the square of their number.
+    layoutTimer.setSingleShot(true);
+    layoutTimer.setInterval(kLayoutIntervalMs);
+    connect(&layoutTimer, &QTimer::timeout, this, &TextBrowser::layOutArrivedImages);
     // Any document shown by others replaces the page still on its way.
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!showingOwnHtml)
@@ -122,7 +125,7 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
     // only after this signal (textChanged comes after that).
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
         if (!showingOwnHtml && from == 0 && added == document()->characterCount())
-            imageBudget.clear();
+            startDocument();
     });
 }
 
@@ -143,13 +146,19 @@ QVariant TextBrowser::loadResource(int type, const QUrl& name)
         return placeholder();
 
     const Resource resource = resourceOf(name);
-    if (!resource.cached && imagesInMemory.contains(resource.name))
-        return imagesInMemory.value(resource.name);
-    if (resource.cached) {
-        if (const std::optional<QByteArray> contents = readCacheFile(resource.name)) {
-            const QImage image = boundedImage(*contents, resource.name).image;
-            return image.isNull() ? placeholder() : QPixmap::fromImage(image);
-        }
+    QList<QUrl>& urls = urlsAsked[resource.name];
+    if (!urls.contains(name))
+        urls.append(name);
+    const auto shown = shownImages.constFind(resource.name);
+    if (shown != shownImages.constEnd())
+        return *shown;
+    if (const std::optional<QByteArray> stored = storedImage(resource)) {
+        const BoundedImage bounded = imageBudget.decode(*stored, resource.name);
+        if (!bounded.refusal.isEmpty())
+            logLeftOut(name, bounded.refusal);
+        if (bounded.image.isNull())
+            return placeholder();
+        return *shownImages.insert(resource.name, QPixmap::fromImage(bounded.image));
     }
     if (!isRequested(resource.name)) {
         requestedImages.insert(resource.name);
@@ -193,7 +202,18 @@ void TextBrowser::request(const QUrl& url, const Resource& resource)
         requestedFiles.append(resource.name);
     else
         requestedInMemory.insert(resource.name);
+    fetchedFrom.insert(resource.name, url);
     downloader.doDownload(url, resource.name);
+}
+
+std::optional<QByteArray> TextBrowser::storedImage(const Resource& resource) const
+{
+    if (resource.cached)
+        return readCacheFile(resource.name);
+    const auto stored = imageBytesInMemory.constFind(resource.name);
+    if (stored == imageBytesInMemory.constEnd())
+        return std::nullopt;
+    return *stored;
 }
 
 void TextBrowser::done(QByteArray array, const QString& fileName)
@@ -206,21 +226,81 @@ void TextBrowser::done(QByteArray array, const QString& fileName)
         storePage(array, fileName);
 }
 
+// Checked and counted here, decoded off this thread.
 void TextBrowser::storeImage(const QByteArray& array, const QString& fileName)
 {
-    const BoundedImage bounded = boundedImage(array, fileName);
-    const QImage& image = bounded.image;
-    if (!bounded.refusal.isEmpty())
-        return;
-    if (requestedInMemory.contains(fileName)) {
-        if (image.isNull())
-            return;
-        imagesInMemory.insert(fileName, QPixmap::fromImage(image));
-    } else if (image.isNull() || !writeFileReplacing(fileName, encoded(image, saveFormatOf(fileName)))) {
-        Logging() << "Unable to save file: " << fileNameForLog(fileName);
+    const CheckedImage checked = checkImage(array);
+    QString refusal = checked.size.refusal;
+    if (refusal.isEmpty() && urlsAsked.contains(fileName))
+        refusal = imageBudget.admit(fileName, checked.size);
+    if (!refusal.isEmpty()) {
+        logLeftOut(fetchedFrom.value(fileName), refusal);
         return;
     }
-    showOwnHtml(toHtml());
+    decoder.decode(fileName, checked, requestedInMemory.contains(fileName) ? QByteArray() : saveFormatOf(fileName));
+}
+
+// Kept, then shown when the document shown now asks for it and it fits.
+void TextBrowser::imageDecoded(const ImageDecoder::Result& result)
+{
+    const QString& name = result.name;
+    const QImage& image = result.bounded.image;
+    if (!result.bounded.refusal.isEmpty()) {
+        logLeftOut(fetchedFrom.value(name), result.bounded.refusal);
+        return;
+    }
+    if (requestedInMemory.contains(name)) {
+        if (image.isNull())
+            return;
+        imageBytesInMemory.insert(name, result.checked.data);
+    } else if (image.isNull() || result.encoded.isEmpty() || !writeFileReplacing(name, result.encoded)) {
+        Logging() << "Unable to save file: " << fileNameForLog(name);
+        return;
+    }
+    if (!urlsAsked.contains(name))
+        return;
+    const QString refusal = imageBudget.admit(name, result.checked.size);
+    if (!refusal.isEmpty()) {
+        logLeftOut(fetchedFrom.value(name), refusal);
+        return;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    shownImages.insert(name, pixmap);
+    if (!layoutTimer.isActive())
+        layoutTimer.start();
+    for (const QUrl& url : urlsAsked.value(name)) {
+        document()->addResource(QTextDocument::ImageResource, url, pixmap);
+        resourcesAdded.insert(url);
+        urlsToLayOut.insert(url);
+    }
+}
+
+// Only the stretch from the first to the last place of the images that
+// arrived is laid out again, at once. An image that no such place names (a
+// style sheet's background) is taken when the page is read again.
+void TextBrowser::layOutArrivedImages()
+{
+    const QSet<QUrl> arrived = std::exchange(urlsToLayOut, {});
+    QSet<QUrl> placed;
+    int first = -1;
+    int end = -1;
+    QTextDocument* shown = document();
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator part = block.begin(); !part.atEnd(); ++part) {
+            const QTextFragment fragment = part.fragment();
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QUrl url = shown->baseUrl().resolved(QUrl(image.name()));
+            if (image.isValid() && arrived.contains(url)) {
+                first = first < 0 ? fragment.position() : first;
+                end = fragment.position() + fragment.length();
+                placed.insert(url);
+            }
+        }
+    }
+    if (first >= 0)
+        shown->markContentsDirty(first, end - first);
+    if (placed.size() < arrived.size())
+        showOwnHtml(toHtml());
 }
 
 void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
@@ -231,17 +311,27 @@ void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
         writeFileReplacing(fileName, text.toUtf8());
     if (fileName != awaitedPage)
         return;
-    imageBudget.clear();
+    startDocument();
     showOwnHtml(text);
     awaitedPage.clear();
 }
 
-BoundedImage TextBrowser::boundedImage(const QByteArray& data, const QString& name)
+void TextBrowser::startDocument()
 {
-    BoundedImage bounded = imageBudget.decode(data, name);
-    if (!bounded.refusal.isEmpty())
-        Logging() << "Image left out:" << fileNameForLog(name) << bounded.refusal;
-    return bounded;
+    imageBudget.clear();
+    shownImages.clear();
+    urlsAsked.clear();
+    urlsToLayOut.clear();
+    layoutTimer.stop();
+    // The document keeps what it was given across documents: it asks again.
+    for (const QUrl& url : qAsConst(resourcesAdded))
+        document()->addResource(QTextDocument::ImageResource, url, QVariant());
+    resourcesAdded.clear();
+}
+
+void TextBrowser::logLeftOut(const QUrl& url, const QString& refusal)
+{
+    Logging() << "Image left out:" << urlForLog(url) << refusal;
 }
 
 void TextBrowser::showOwnHtml(const QString& html)

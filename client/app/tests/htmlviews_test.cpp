@@ -16,6 +16,7 @@
 #include "usermessages.h"
 #include "usernotofication.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -242,8 +243,8 @@ TEST(HtmlViewImages, BombsAreLeftOutAndTheViewsGoOn)
     }
 }
 
-// Images each within the bound, 16 MiB each decoded and 64 MiB each as a
-// view holds them, on one page: one fits the page's 64 MiB, the rest are
+// Images each within the bound, 4 MiB each decoded and 16 MiB each as a
+// view holds them, on one page: four fit the page's 64 MiB, the rest are
 // left out, and the page shows.
 TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
 {
@@ -251,7 +252,7 @@ TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
     for (int index = 0; index < 60; ++index)
         names << QStringLiteral("grey%1.png").arg(index);
     if (!isTestChild()) {
-        const QByteArray grey = blackPng(4096, 4096, 8);
+        const QByteArray grey = blackPng(2048, 2048, 8);
         QList<QPair<QString, QByteArray>> images;
         for (const QString& name : names)
             images.append({name, grey});
@@ -270,37 +271,84 @@ TEST(HtmlViewImages, APagesImagesTogetherStayWithinItsBudget)
         page += imageTag(server.url(QLatin1Char('/') + name));
     view.setHtml(page);
     const QString overBudget = QStringLiteral("bytes left of the page's 67108864 \n");
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 59; }))
-        << log.count(QStringLiteral("LOG: Image left out:"));
-    EXPECT_EQ(log.count(overBudget), 59);
-    EXPECT_EQ(QDir(Vellora::LocalFile::getDownloadPath() + QStringLiteral("/")).entryList({"cachegrey*"}).size(), 1);
+    // Those that fit are decoded off the GUI thread and kept once decoded.
+    auto cached = [] {
+        return QDir(Vellora::LocalFile::getDownloadPath() + QStringLiteral("/")).entryList({"cachegrey*"}).size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 56 && cached() == 4; }))
+        << log.count(QStringLiteral("LOG: Image left out:")) << " " << cached();
+    EXPECT_EQ(log.count(overBudget), 56);
+    EXPECT_EQ(cached(), 4);
     EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("notes")));
 }
 
-// A page shown after another has a budget of its own, counted from the
-// start, also for an image the view fetched before and shows at once.
-TEST(HtmlViewImages, ThePageShownNextCountsAnImageFetchedBefore)
+// The documents a view shows one after another, each with images of 16 MiB
+// as held: four fill a document's budget. Each image is counted once on its
+// document, however often the document is laid out again; each document
+// starts a budget of its own, and counts an image the view fetched before.
+struct BudgetCase
+{
+    const char* name;
+    QList<QList<int>> documents;  // the images of each, by number
+    QList<int> leftOut;           // the number of images left out on each
+};
+
+void PrintTo(const BudgetCase& budgetCase, std::ostream* out)
+{
+    *out << budgetCase.name;
+}
+
+class HtmlViewBudget : public testing::TestWithParam<BudgetCase>
+{
+};
+
+TEST_P(HtmlViewBudget, CountsEachImageOncePerDocument)
 {
     LoopbackHttpServer server;
     LogFile log;
-    const QByteArray grey = blackPng(4096, 4096, 8);  // 64 MiB as shown: the whole budget
-    server.serve(QStringLiteral("/first.png"), {grey});
-    server.serve(QStringLiteral("/second.png"), {grey});
+    const QByteArray grey = blackPng(2048, 2048, 8);
+    auto name = [](int image) { return QStringLiteral("grey%1.png").arg(image); };
+    for (int image = 0; image < 8; ++image)
+        server.serve(QLatin1Char('/') + name(image), {grey});
     TextBrowser view;
     view.resize(400, 300);
     view.show();
-    view.setHtml(QStringLiteral("<p>one</p>") + imageTag(server.url(QStringLiteral("/first.png"))));
-    ASSERT_TRUE(
-        waitUntil([] { return QFile::exists(Vellora::LocalFile::getCachePath() + QStringLiteral("first.png")); }));
-
-    view.setHtml(QStringLiteral("<p>two</p>") + imageTag(server.url(QStringLiteral("/first.png")))
-                 + imageTag(server.url(QStringLiteral("/second.png"))));
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("LOG: Image left out:")) == 1; }));
-    EXPECT_EQ(log.count(QStringLiteral("second.png 67108864 bytes shown is more than the 0 bytes left of the page's "
-                                       "67108864 \n")),
-              1);
-    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("two")));
+    int leftOutBefore = 0;
+    for (int index = 0; index < GetParam().documents.size(); ++index) {
+        SCOPED_TRACE(index);
+        const QList<int>& images = GetParam().documents[index];
+        QString page = QStringLiteral("<p>document %1</p>").arg(index);
+        for (const int image : images)
+            page += imageTag(server.url(QLatin1Char('/') + name(image)));
+        view.setHtml(page);
+        // Each image is shown from its cache file or left out; the view is
+        // laid out again as each arrives.
+        ASSERT_TRUE(waitUntil([&] {
+            view.viewport()->grab();
+            int done = 0;
+            for (const int image : images)
+                done += QFile::exists(Vellora::LocalFile::getCachePath() + name(image))
+                        || log.count(QStringLiteral("/%1 ").arg(name(image))) > 0;
+            return done == images.size();
+        }));
+        for (int settle = 0; settle < 3; ++settle) {
+            QCoreApplication::processEvents();
+            view.viewport()->grab();
+        }
+        const int leftOut = log.count(QStringLiteral("LOG: Image left out:"));
+        EXPECT_EQ(leftOut - leftOutBefore, GetParam().leftOut[index]);
+        EXPECT_EQ(log.count(QStringLiteral("bytes left of the page's 67108864 \n")), leftOut);
+        EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("document %1").arg(index)));
+        leftOutBefore = leftOut;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HtmlViewBudget,
+    testing::Values(BudgetCase{"AnImageLaidOutAgainIsNotCountedAgain", {{0, 1, 2, 3, 4}}, {1}},
+                    BudgetCase{"ANewDocumentStartsABudgetOfItsOwn", {{0, 1, 2, 3}, {4, 5, 6, 7}}, {0, 0}},
+                    BudgetCase{"ThePageShownNextCountsAnImageFetchedBefore", {{0, 1, 2, 3}, {0, 4, 5, 6, 7}}, {0, 1}}),
+    CaseNameOf());
 
 // A folder or link that another user planted in the shared download place.
 constexpr uid_t kUser = 64101;

@@ -183,6 +183,7 @@ struct ImageFormatCase
     const char* name;
     const char* file;
     QByteArray bytes;
+    QColor shown = kGreen;  // one-bit formats show black
 };
 
 void PrintTo(const ImageFormatCase& imageCase, std::ostream* out)
@@ -199,14 +200,20 @@ TEST_P(TextBrowserImageFormatTest, ShowsTheImageOnceItArrives)
     const QString target = QStringLiteral("/") + QString::fromLatin1(GetParam().file);
     server.serve(target, {GetParam().bytes});
     view->setHtml(imageTag(server.url(target)));
-    EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), kGreen); }));
+    EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), GetParam().shown); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextBrowserImageFormatTest,
                          ::testing::Values(ImageFormatCase{"png", "logo.png", solidImage(kGreen, "PNG")},
                                            ImageFormatCase{"jpeg", "logo.JPG", solidImage(kGreen, "JPEG")},
                                            ImageFormatCase{"gif", "logo.gif", kGreenGif},
-                                           ImageFormatCase{"png without suffix", "logo", solidImage(kGreen, "PNG")}),
+                                           ImageFormatCase{"png without suffix", "logo", solidImage(kGreen, "PNG")},
+                                           ImageFormatCase{"bmp", "logo.bmp", solidImage(kGreen, "BMP")},
+                                           ImageFormatCase{"ppm", "logo.ppm", solidImage(kGreen, "PPM")},
+                                           ImageFormatCase{"xpm", "logo.xpm", solidImage(kGreen, "XPM")},
+                                           ImageFormatCase{"pgm", "logo.pgm", solidImage(Qt::black, "PGM"), Qt::black},
+                                           ImageFormatCase{"pbm", "logo.pbm", solidImage(Qt::black, "PBM"), Qt::black},
+                                           ImageFormatCase{"xbm", "logo.xbm", solidImage(Qt::black, "XBM"), Qt::black}),
                          CaseNameOf());
 
 TEST_F(TextBrowserTest, ShowsARequestedPageOnceItArrivesAndFetchesItOnce)

@@ -102,7 +102,8 @@ QString LocalFile::fileNameOf(const QString& url)
 
 QString Product::getLocalIcon() const
 {
-    return LocalFile::getDownloadLocation(m_iconUrl);
+    const QString recorded = Settings().getCachedFile(m_code);
+    return recorded.isEmpty() ? LocalFile::getDownloadLocation(m_iconUrl) : recorded;
 }
 
 }  // namespace Vellora

@@ -16,7 +16,8 @@ public:
 
     void setIconUrl(const QString& url) { m_iconUrl = url; }
     QString getIconUrl() const { return m_iconUrl; }
-    // Where the downloaded icon is kept.
+    // Where the downloaded icon is kept: the file recorded for the product's
+    // code when its download ended, else where the next download puts it.
     // I/O: reads the settings store and makes the download directory.
     QString getLocalIcon() const;
 

@@ -102,6 +102,21 @@ TEST_F(DownloadPaths, CachePathAndIconLiveInTheDownloadDirectory)
     EXPECT_EQ(product.getLocalIcon(), directory + QStringLiteral("/icon.png"));
 }
 
+// The downloader reuses the icon it recorded, wherever the download folder
+// was then (another TMPDIR): the icon shown is that file, as for a package.
+TEST_F(DownloadPaths, AProductIconIsTakenFromTheFileRecordedForIt)
+{
+    Vellora::Product product;
+    product.setCode(QStringLiteral("P1"));
+    product.setIconUrl(QStringLiteral("https://img.example/p/icon.png"));
+    const QString recorded = QStringLiteral("/tmp/earlier/Vellora/icon.png");
+    Vellora::Settings().setCachedFile(QStringLiteral("P1"), recorded);
+
+    EXPECT_EQ(product.getLocalIcon(), recorded);
+    Vellora::Settings().removeCachedFile(QStringLiteral("P1"));
+    EXPECT_EQ(product.getLocalIcon(), LocalFile::getDownloadPath() + QStringLiteral("/icon.png"));
+}
+
 TEST_F(DownloadPaths, TwoKeysHaveDisjointDirectoriesUnderOneProductFolder)
 {
     const QString first = LocalFile::getDownloadPath();
