@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 
 namespace Vellora {
 
@@ -21,11 +20,7 @@ void trustCompiledInRoot()
         QFile file(QString::fromLatin1(kRootCertificate));
         if (!file.open(QIODevice::ReadOnly))
             return;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> certificates = systemRootCertificates();
-        certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
-        configuration.setCaCertificates(certificates);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        trustSystemRootsAnd(QSslCertificate(file.readAll(), QSsl::Der));
     });
 }
 
