@@ -64,6 +64,11 @@ void Application::setMode(const QString& mode)
     this->mode = modeNamedBy(mode);
 }
 
+void Application::prepareCheck()
+{
+    service->prepareCheck();
+}
+
 void Application::checkForUpdates()
 {
     if (mode == RunMode::Check) {

@@ -39,6 +39,8 @@ public:
     void setService(Vellora::Service* service);
     bool isBundle() { return bundle; }
 
+    // Starts what the first request waits for, once the run knows it sends one.
+    void prepareCheck();
     void checkForUpdates();
     // The signals that end the run: their end reads what is still pending.
     void setSignalEnd(SignalEnd* ending);

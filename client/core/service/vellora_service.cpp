@@ -47,6 +47,13 @@ QString userAgent()
         .arg(Config::Instance()->getOS());
 }
 
+// Where requests go: the -url given, else the built-in endpoint.
+QUrl requestEndpoint()
+{
+    const QString host = Config::Instance()->getHost();
+    return host.isEmpty() ? QUrl(builtInEndpoint()) : QUrl::fromUserInput(host);
+}
+
 QString translated(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
@@ -93,6 +100,13 @@ Service::~Service()
     delete iconDownloader;
 }
 
+void Service::prepareCheck()
+{
+    systemValues->begin();
+    const QUrl endpoint = requestEndpoint();
+    trustSetUp = std::async(std::launch::async, [endpoint] { prepareTrustFor(endpoint); });
+}
+
 bool Service::checkForUpdates()
 {
     Config* instance = Config::Instance();
@@ -105,28 +119,16 @@ bool Service::checkForUpdates()
         connect(manager, &QNetworkAccessManager::sslErrors, this, &Service::onSslError);
     }
     replies.clear();
-    systemValues->stop();
-    asked.clear();
     sent = 0;
-
-    if (instance->isSingleMode())
-        return checkForUpdates(instance);
-
-    asked = instance->configurations();
+    asked = instance->isSingleMode() ? QList<Config*>{instance} : instance->configurations();
     if (asked.isEmpty()) {
+        systemValues->stop();
         completeCheck();  // nothing to ask about
         return true;
     }
     // Each request is sent as soon as its system values are in, so that the
     // programs asked for them run while earlier requests are answered.
     systemValues->start(asked.size());
-    return true;
-}
-
-bool Service::checkForUpdates(Config* config)
-{
-    // Asked before the store is opened: other processes wait while it is.
-    sendRequest(config, currentSystemValues());
     return true;
 }
 
@@ -138,19 +140,19 @@ void Service::sendGathered(int index, const SystemValues& system)
 
 void Service::sendRequest(Config* config, const SystemValues& system)
 {
-    const Config* instance = Config::Instance();
-    QUrl url(builtInEndpoint());
-    const QString host = instance->getHost();
+    const QString host = Config::Instance()->getHost();
+    QUrl url = requestEndpoint();
     if (!host.isEmpty()) {
         if (host.contains(QLatin1String("http://")))
             Logging() << "WARNING: Running in HTTP mode";
-        url = QUrl::fromUserInput(host);
         Logging() << "REQUEST: " << urlForLog(url);
     }
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     url.setQuery(requestQuery(currentRequestValues(config, system)));
 
+    if (trustSetUp.valid())
+        trustSetUp.get();
     prepareTrustFor(url);
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");

@@ -254,6 +254,7 @@ public:
         return QTest::qWaitFor([&] { return m_arrivals >= count; }, testDeadlineMs());
     }
     const std::vector<std::pair<int, Vellora::SystemValues>>& values() const { return m_values; }
+    int arrivals() const { return m_arrivals; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -323,6 +324,37 @@ TEST(SystemValuesQueue, StartingAgainDropsWhatTheEarlierStartStillGathers)
         EXPECT_EQ(index, int(at - fromFirstStart));
         EXPECT_LT(index, count);
         EXPECT_TRUE(values.arch.startsWith(QLatin1String("new "))) << values.arch.toStdString();
+    }
+}
+
+// The first request's uname runs while the run still reads its settings: the
+// set begun before the count is the next start's index 0, not gathered again.
+TEST(SystemValuesQueue, AFirstSetBegunAheadIsTheFirstOfTheStartThatFollows)
+{
+    FakeSystem system;
+    system.writeUnameNamingItsRun("true");
+    system.setUnameWord("ahead");
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+
+    queue.begin(system.sources());
+    ASSERT_TRUE(gathered.waitForArrivals(1));
+    EXPECT_TRUE(gathered.values().empty()) << "handed back before the count was known";
+    system.setUnameWord("counted");
+    const int count = 3;
+    queue.start(count, system.sources());
+    ASSERT_TRUE(gathered.waitFor(count));
+    // Whatever else ran has reached the queue once it stops.
+    queue.stop();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(gathered.arrivals(), count) << "one uname run per index";
+    ASSERT_EQ(gathered.values().size(), size_t(count));
+    for (int index = 0; index < count; ++index) {
+        const auto& [gatheredIndex, values] = gathered.values()[size_t(index)];
+        EXPECT_EQ(gatheredIndex, index);
+        EXPECT_TRUE(values.arch.startsWith(QLatin1String(index == 0 ? "ahead " : "counted ")))
+            << values.arch.toStdString();
     }
 }
 
