@@ -221,14 +221,15 @@ bool Service::acceptReply(QNetworkReply* reply, Config* config)
         return false;
     }
 
-    auto* parser = new XmlParser(this, config);
-    if (!parser->parse(textUpToNul(body))) {
+    // Its document goes once read: the values are in config.
+    XmlParser parser(nullptr, config);
+    if (!parser.parse(textUpToNul(body))) {
         Logging() << "ERROR: Failed to read update data";
         QCoreApplication::exit(RunCode::kUnknownError);
         return false;
     }
-    lastStatusText = parser->getStatusString();
-    lastStatus = parser->getStatus();
+    lastStatusText = parser.getStatusString();
+    lastStatus = parser.getStatus();
     Logging() << "Vellora RESULT: " << lastStatusText << "(" << lastStatus << ")";
     if (lastStatus != 0) {
         QCoreApplication::exit(RunCode::kApiError);
