@@ -4,7 +4,6 @@
 #include "service/systemroots.h"
 
 #include <QFile>
-#include <QSslCertificate>
 
 namespace Vellora {
 
@@ -20,7 +19,7 @@ void trustCompiledInRoot()
         QFile file(QString::fromLatin1(kRootCertificate));
         if (!file.open(QIODevice::ReadOnly))
             return;
-        trustSystemRootsAnd(QSslCertificate(file.readAll(), QSsl::Der));
+        trustSystemRootsAnd(file.readAll());
     });
 }
 

@@ -2,16 +2,23 @@
 
 #include "service/pemcertificates.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QSet>
 #include <QSslSocket>
-#include <QStringList>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace Vellora {
@@ -28,50 +35,78 @@ const char* const kBundlesOutsideTheFolders[] = {
     "/etc/pki/tls/certs/ca-bundle.crt",
     "/usr/local/share/certs/ca-root-nss.crt",
 };
-// Qt's own test for hashed names, matched regardless of case as Qt does.
-const char kHashedName[] = "[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f].[0-9]";
+
+// Qt's test for hashed names ("1a2b3c4d.0"), which takes upper-case digits
+// too; OpenSSL looks up the lower-case form only.
+bool isHashedName(const char* name, bool lowerCaseOnly)
+{
+    for (int at = 0; at < 8; ++at) {
+        const char c = name[at];
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !(c >= 'a' && c <= 'f')
+            && (lowerCaseOnly || !(c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return name[8] == '.' && std::isdigit(static_cast<unsigned char>(name[9])) && name[10] == '\0';
+}
+
+// The names Qt reads every root from: "*.pem" and "*.crt", regardless of
+// case, hidden ones left out.
+bool isRootFileName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    if (name[0] == '.' || length < 4)
+        return false;
+    const char* suffix = name + length - 4;
+    return strcasecmp(suffix, ".pem") == 0 || strcasecmp(suffix, ".crt") == 0;
+}
+
+// Each name in folder, in the order the folder lists them.
+void forEachName(const char* folder, const std::function<void(const char* name)>& visit)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder), ::closedir);
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing.get()))
+        visit(entry->d_name);
+}
 
 // Most roots stand in a file of their own, which a hashed name and a "*.pem"
 // name both lead to: each file is read once, whatever name leads to it.
 class RootFiles
 {
 public:
-    // The certificate blocks of the file that path leads to; none when it was
-    // read already or cannot be read.
-    QList<QByteArray> blocksOnce(const QString& path)
+    // Whether path leads to a regular file (a link is followed).
+    static bool isFile(const std::string& path)
     {
         struct stat status = {};
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0
-            || !read.insert({status.st_dev, status.st_ino}).second)
-            return {};
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return pemCertificateBlocks(file.readAll());
+        return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    // The certificate blocks of the regular file that path leads to, none
+    // when it was read already or cannot be read; nothing when path leads to
+    // no regular file.
+    std::optional<QList<QByteArray>> blocksOnce(const std::string& path)
+    {
+        struct stat status = {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return std::nullopt;
+        if (!read.insert({status.st_dev, status.st_ino}).second)
+            return QList<QByteArray>();
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return QList<QByteArray>();
+        QByteArray contents;
+        char buffer[16384];
+        ssize_t got = 0;
+        while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
+            contents.append(buffer, int(got));
+        ::close(descriptor);
+        return pemCertificateBlocks(contents);
     }
 
 private:
     std::set<std::pair<dev_t, ino_t>> read;
 };
-
-// The files that Qt reads when it loads every system root: the folders'
-// "*.pem" and "*.crt" entries (the hashed "*.0" names match neither), then
-// the bundles.
-QStringList rootFilesQtReads()
-{
-    QStringList files;
-    QDir folder;
-    folder.setNameFilters({QStringLiteral("*.pem"), QStringLiteral("*.crt")});
-    for (const char* path : kCertificateFolders) {
-        folder.setPath(QString::fromLatin1(path));
-        QDirIterator entries(folder);
-        while (entries.hasNext())
-            files.append(entries.next());
-    }
-    for (const char* bundle : kBundlesOutsideTheFolders)
-        files.append(QString::fromLatin1(bundle));
-    return files;
-}
 
 }  // namespace
 
@@ -80,23 +115,29 @@ QList<QSslCertificate> systemRootsBeyondLookup()
     RootFiles files;
     QSet<QByteArray> found;  // DER encodings, read but not decoded
     bool anyHashedName = false;
-    for (const char* path : kCertificateFolders) {
-        QDirIterator names(QString::fromLatin1(path), {QString::fromLatin1(kHashedName)}, QDir::Files);
-        while (names.hasNext()) {
-            const QString name = names.next();
+    for (const char* folder : kCertificateFolders) {
+        forEachName(folder, [&](const char* name) {
+            const std::string path = folder + std::string(name);
+            if (!isHashedName(name, false))
+                return;
+            if (!isHashedName(name, true)) {
+                anyHashedName = anyHashedName || RootFiles::isFile(path);
+                return;
+            }
+            const std::optional<QList<QByteArray>> blocks = files.blocksOnce(path);
+            if (!blocks)
+                return;
             anyHashedName = true;
-            // OpenSSL looks up the lower-case form only.
-            if (names.fileName() != names.fileName().toLower())
-                continue;
-            for (const QByteArray& der : files.blocksOnce(name))
+            for (const QByteArray& der : *blocks)
                 found.insert(der);
-        }
+        });
     }
     if (!anyHashedName)
         return {};
+    // Every root Qt would read, in its order: the folders' files, then the bundles.
     QList<QSslCertificate> roots;
-    for (const QString& path : rootFilesQtReads()) {
-        for (const QByteArray& der : files.blocksOnce(path)) {
+    const auto addUnfound = [&](const std::string& path) {
+        for (const QByteArray& der : files.blocksOnce(path).value_or(QList<QByteArray>())) {
             if (found.contains(der))
                 continue;
             found.insert(der);
@@ -104,13 +145,26 @@ QList<QSslCertificate> systemRootsBeyondLookup()
             if (!root.isNull())
                 roots.append(root);
         }
+    };
+    for (const char* folder : kCertificateFolders) {
+        forEachName(folder, [&](const char* name) {
+            if (isRootFileName(name))
+                addUnfound(folder + std::string(name));
+        });
     }
+    for (const char* bundle : kBundlesOutsideTheFolders)
+        addUnfound(bundle);
     return roots;
 }
 
-void trustSystemRootsAnd(const QSslCertificate& root)
+void trustSystemRootsAnd(const QByteArray& rootDer)
 {
-    QList<QSslCertificate> roots = systemRootsBeyondLookup();
+    // Reading the system's roots and readying Qt's TLS (the library loaded,
+    // its defaults read, which the first certificate object does) take about
+    // as long: they run side by side.
+    std::future<QList<QSslCertificate>> beyondLookup = std::async(std::launch::async, systemRootsBeyondLookup);
+    const QSslCertificate root(rootDer, QSsl::Der);
+    QList<QSslCertificate> roots = beyondLookup.get();
     if (!root.isNull())
         roots.append(root);
     // Only Qt's static way keeps the lookup by hashed name on: roots added to

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
 
@@ -21,10 +22,11 @@ namespace Vellora {
 // I/O: reads the system's certificate folders and bundle files.
 QList<QSslCertificate> systemRootsBeyondLookup();
 
-// From now on, https requests trust the system's roots and root (a null root
-// adds none): the lookup by hashed name stays on, and root joins Qt's
-// default roots with systemRootsBeyondLookup().
+// From now on, https requests trust the system's roots and the root whose
+// DER encoding rootDer is (none when it holds no certificate): the lookup by
+// hashed name stays on, and that root joins Qt's default roots with
+// systemRootsBeyondLookup().
 // I/O: reads the system's certificate folders and bundle files.
-void trustSystemRootsAnd(const QSslCertificate& root);
+void trustSystemRootsAnd(const QByteArray& rootDer);
 
 }  // namespace Vellora

@@ -357,9 +357,9 @@ TEST_P(Trust, DecidesWhichServersHttpsRequestsReach)
     ASSERT_TRUE(ssl.error().isEmpty()) << ssl.error().toStdString();
     ASSERT_TRUE(QDir(QStringLiteral("/etc/ssl")).mkpath(QStringLiteral("certs")));
     c.layOut(QDir(QStringLiteral("/etc/ssl/certs")), roots);
-    // The first certificate object is where Qt decides, from the folders as
-    // they are now.
-    trustSystemRootsAnd(QSslCertificate(ownRoot, QSsl::Pem));
+    // Qt decides at its first certificate object, from the folders as they
+    // are now: the own root goes in as DER, not yet an object.
+    trustSystemRootsAnd(pemCertificateBlocks(ownRoot).value(0));
 
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(server.httpsUrl() + QStringLiteral("/"))));
