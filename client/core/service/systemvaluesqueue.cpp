@@ -55,8 +55,9 @@ void SystemValuesQueue::start(int count, const SystemSources& sources)
     begun = false;
     this->count = count;
     gather(firstUnderWay ? 1 : 0, count, sources);
-    // The first set may have come before the count.
-    handBack();
+    // The first set may have come before the count; it is handed back from
+    // the event loop, as every other.
+    QMetaObject::invokeMethod(this, &SystemValuesQueue::handBack, Qt::QueuedConnection);
 }
 
 void SystemValuesQueue::stop()

@@ -23,7 +23,8 @@ public:
     // takes it as its index 0 instead of gathering that one again.
     void begin(const SystemSources& sources = SystemSources());
     // Forgets what an earlier start asked for, then gathers count sets (all
-    // but the first when begin came before).
+    // but the first when begin came before). Hands nothing back before it
+    // returns.
     void start(int count, const SystemSources& sources = SystemSources());
     // Forgets what was asked for; returns once no gathering runs any more.
     void stop();

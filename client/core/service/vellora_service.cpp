@@ -113,22 +113,23 @@ bool Service::checkForUpdates()
     lastStatus = XmlParser::kNoStatus;
     if (!instance->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
+    replies.clear();
+    sent = 0;
+    asked = instance->isSingleMode() ? QList<Config*>{instance} : instance->configurations();
+    // Each request is sent as soon as its system values are in, so that the
+    // programs asked for them run while earlier requests are answered. They
+    // start before the network manager is made, which takes a while.
+    if (!asked.isEmpty())
+        systemValues->start(asked.size());
+    else
+        systemValues->stop();
     if (!manager) {
         manager = new QNetworkAccessManager(this);
         connect(manager, &QNetworkAccessManager::finished, this, &Service::requestReceived);
         connect(manager, &QNetworkAccessManager::sslErrors, this, &Service::onSslError);
     }
-    replies.clear();
-    sent = 0;
-    asked = instance->isSingleMode() ? QList<Config*>{instance} : instance->configurations();
-    if (asked.isEmpty()) {
-        systemValues->stop();
+    if (asked.isEmpty())
         completeCheck();  // nothing to ask about
-        return true;
-    }
-    // Each request is sent as soon as its system values are in, so that the
-    // programs asked for them run while earlier requests are answered.
-    systemValues->start(asked.size());
     return true;
 }
 

@@ -127,18 +127,25 @@ public:
     }
 
     // A uname for -m that prints the word of the moment and its own process
-    // id, so that every run is told apart; the run that comes first also runs
-    // the shell command `firstRunWaits` before it prints.
+    // id, so that every run is told apart, and counts its runs; the run that
+    // comes first also runs the shell command `firstRunWaits` before it prints.
     void writeUnameNamingItsRun(const QByteArray& firstRunWaits)
     {
         setUnameWord("run");
         QFile script(m_sources.unameProgram);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(
-            "#!/bin/sh\n[ \"$1\" = -m ] || exit 99\nword=$(cat \"$0.word\")\n"
+            "#!/bin/sh\n[ \"$1\" = -m ] || exit 99\necho >>\"$0.runs\"\nword=$(cat \"$0.word\")\n"
             "if mkdir \"$0.first\" 2>/dev/null; then "
             + firstRunWaits + "; fi\necho \"$word $$\"\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // For writeUnameNamingItsRun(): how many runs there were so far.
+    int unameRuns() const
+    {
+        QFile runs(m_sources.unameProgram + QStringLiteral(".runs"));
+        return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
     }
 
     // For writeUnameNamingItsRun(): the first run waits until releaseFirstRun().
@@ -254,7 +261,6 @@ public:
         return QTest::qWaitFor([&] { return m_arrivals >= count; }, testDeadlineMs());
     }
     const std::vector<std::pair<int, Vellora::SystemValues>>& values() const { return m_values; }
-    int arrivals() const { return m_arrivals; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -338,17 +344,17 @@ TEST(SystemValuesQueue, AFirstSetBegunAheadIsTheFirstOfTheStartThatFollows)
     GatheredValues gathered(queue);
 
     queue.begin(system.sources());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.unameRuns() == 1; }, testDeadlineMs()));
     ASSERT_TRUE(gathered.waitForArrivals(1));
     EXPECT_TRUE(gathered.values().empty()) << "handed back before the count was known";
     system.setUnameWord("counted");
     const int count = 3;
     queue.start(count, system.sources());
     ASSERT_TRUE(gathered.waitFor(count));
-    // Whatever else ran has reached the queue once it stops.
+    // Whatever else ran has ended once the queue stops.
     queue.stop();
-    QCoreApplication::processEvents();
 
-    EXPECT_EQ(gathered.arrivals(), count) << "one uname run per index";
+    EXPECT_EQ(system.unameRuns(), count) << "one uname run per index";
     ASSERT_EQ(gathered.values().size(), size_t(count));
     for (int index = 0; index < count; ++index) {
         const auto& [gatheredIndex, values] = gathered.values()[size_t(index)];
