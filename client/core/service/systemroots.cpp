@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -97,9 +98,13 @@ public:
             return QList<QByteArray>();
         QByteArray contents;
         char buffer[16384];
-        ssize_t got = 0;
-        while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
-            contents.append(buffer, int(got));
+        for (;;) {
+            const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+            if (got > 0)
+                contents.append(buffer, int(got));
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
         ::close(descriptor);
         return pemCertificateBlocks(contents);
     }
@@ -117,9 +122,9 @@ QList<QSslCertificate> systemRootsBeyondLookup()
     bool anyHashedName = false;
     for (const char* folder : kCertificateFolders) {
         forEachName(folder, [&](const char* name) {
-            const std::string path = folder + std::string(name);
             if (!isHashedName(name, false))
                 return;
+            const std::string path = folder + std::string(name);
             if (!isHashedName(name, true)) {
                 anyHashedName = anyHashedName || RootFiles::isFile(path);
                 return;
