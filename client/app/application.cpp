@@ -64,6 +64,11 @@ void Application::setMode(const QString& mode)
     this->mode = modeNamedBy(mode);
 }
 
+void Application::prepareCheck()
+{
+    service->prepareCheck();
+}
+
 void Application::checkForUpdates()
 {
     if (mode == RunMode::Check) {
@@ -76,11 +81,11 @@ void Application::checkForUpdates()
         const bool downloadOnly = mode == RunMode::Download;
         const bool executeOnly = mode == RunMode::Execute;
         if (isSingleMode() && (mode == RunMode::Update || downloadOnly || executeOnly)) {
-            singleDialog.init(service, downloadOnly, executeOnly);
+            singleDialog().init(service, downloadOnly, executeOnly);
         } else if (isSingleMode() && mode == RunMode::Messages) {
-            messageDialog.init(service);
+            messageDialog().init(service);
         } else {
-            multiDialog.init(service);
+            multiDialog().init(service);
         }
     }
     service->checkForUpdates();
@@ -116,21 +121,44 @@ void Application::waitInTray(int result, const QString& text)
     connect(tray, &SystemTray::launchMessages, this, [this] { setVisible(); });
     const bool messagesOnly = service->returnCode() == CheckResult::kMessages;
     if (isSingleMode() && messagesOnly)
-        connect(tray, &SystemTray::launchClient, &messageDialog, &UserMessages::serviceDone);
+        connect(tray, &SystemTray::launchClient, this, [this] { messageDialog().serviceDone(); });
     else if (isSingleMode())
-        connect(tray, &SystemTray::launchClient, &singleDialog, &SingleAppDialog::serviceDone);
+        connect(tray, &SystemTray::launchClient, this, [this] { singleDialog().serviceDone(); });
     else
-        connect(tray, &SystemTray::launchClient, &multiDialog, &MultiAppDialog::serviceDoneManager);
-    connect(tray, &SystemTray::launchMessages, &messageDialog, &UserMessages::serviceDone);
+        connect(tray, &SystemTray::launchClient, this, [this] { multiDialog().serviceDoneManager(); });
+    connect(tray, &SystemTray::launchMessages, this, [this] { messageDialog().serviceDone(); });
     tray->actionsBasedOnReturn(result);
     tray->showMessage(text);
+}
+
+UserMessages& Application::messageDialog()
+{
+    if (!messages)
+        messages = std::make_unique<UserMessages>();
+    return *messages;
+}
+
+SingleAppDialog& Application::singleDialog()
+{
+    if (!single)
+        single = std::make_unique<SingleAppDialog>();
+    return *single;
+}
+
+MultiAppDialog& Application::multiDialog()
+{
+    if (!multi)
+        multi = std::make_unique<MultiAppDialog>();
+    return *multi;
 }
 
 int Application::returnANDlaunch(int code)
 {
     if (signalRunCode) {
-        multiDialog.finishRunningInstall();
-        singleDialog.finishRunningInstall();
+        if (multi)
+            multi->finishRunningInstall();
+        if (single)
+            single->finishRunningInstall();
     }
     // What came meanwhile is logged before the last line.
     if (signalEnd)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Vellora {
@@ -39,6 +40,8 @@ public:
     void setService(Vellora::Service* service);
     bool isBundle() { return bundle; }
 
+    // Starts what the first request waits for, once the run knows it sends one.
+    void prepareCheck();
     void checkForUpdates();
     // The signals that end the run: their end reads what is still pending.
     void setSignalEnd(SignalEnd* ending);
@@ -74,10 +77,15 @@ public slots:
 
 private:
     void waitInTray(int result, const QString& text);
+    // The windows, each built when first asked for: a run that shows none
+    // builds none, nor loads what they need.
+    UserMessages& messageDialog();
+    SingleAppDialog& singleDialog();
+    MultiAppDialog& multiDialog();
 
-    UserMessages messageDialog;
-    SingleAppDialog singleDialog;
-    MultiAppDialog multiDialog;
+    std::unique_ptr<UserMessages> messages;
+    std::unique_ptr<SingleAppDialog> single;
+    std::unique_ptr<MultiAppDialog> multi;
     SystemTray* tray = nullptr;  // a -check run's tray icon, once made
     Look look;
     SingleInstance instance;

@@ -114,13 +114,15 @@ void Look::showSplashScreen(Service* service, RunMode mode)
     if (image.isEmpty())
         return;
     splashPixmap = boundedPixmapFromFile(image);
-    splash.setPixmap(splashPixmap);
+    if (!splash)
+        splash = std::make_unique<QSplashScreen>();
+    splash->setPixmap(splashPixmap);
     const char* text = mode == RunMode::Messages ? "Checking for messages ..." : "Checking for updates ...";
-    splash.showMessage(QCoreApplication::translate("QObject", text),
-                       Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::black);
-    splash.show();
-    QObject::connect(service, &Service::done, &splash, &QWidget::close);
-    QObject::connect(service, &Service::doneManager, &splash, &QWidget::close);
+    splash->showMessage(QCoreApplication::translate("QObject", text),
+                        Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter, Qt::black);
+    splash->show();
+    QObject::connect(service, &Service::done, splash.get(), &QWidget::close);
+    QObject::connect(service, &Service::doneManager, splash.get(), &QWidget::close);
 }
 
 }  // namespace Vellora

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <memory>
+
 namespace Vellora {
 
 class Service;
@@ -27,7 +29,7 @@ public:
 private:
     bool loadCatalogue(const QString& name);
 
-    QSplashScreen splash;
+    std::unique_ptr<QSplashScreen> splash;  // built when first shown
     QPixmap splashPixmap;
     QByteArray catalogue;  // the translator reads it in place: it outlives the translator
     QTranslator translator;

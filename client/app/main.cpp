@@ -162,6 +162,8 @@ int main(int argc, char* argv[])
             return application.returnANDlaunch(Vellora::RunCode::kSuccess);
         application.killOther();
     }
+    // This run sends requests: what the first one waits for starts now.
+    application.prepareCheck();
 
     application.setVisible(!(mode == RunMode::Check && config->isSystemTray()));
     application.installTranslations();

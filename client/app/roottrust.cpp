@@ -4,8 +4,6 @@
 #include "service/systemroots.h"
 
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 namespace Vellora {
 
@@ -21,11 +19,7 @@ void trustCompiledInRoot()
         QFile file(QString::fromLatin1(kRootCertificate));
         if (!file.open(QIODevice::ReadOnly))
             return;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        QList<QSslCertificate> certificates = systemRootCertificates();
-        certificates.append(QSslCertificate(file.readAll(), QSsl::Der));
-        configuration.setCaCertificates(certificates);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+        trustSystemRootsAnd(file.readAll());
     });
 }
 

@@ -53,6 +53,8 @@ public:
     // Those of requests() whose path (without query) is path.
     QJsonArray requestsTo(const QString& path) const;
 
+    // PEM file of the test CA that the https server's certificate comes from.
+    QString caCertificateFile() const { return m_caCertificate; }
     // Makes this process's default TLS configuration trust the test CA.
     void trustCaInThisProcess() const;
 

@@ -82,12 +82,16 @@ protected:
 
 }  // namespace
 
-TEST_F(CheckAnswer, SilentEndsWithTheResultAtOnce)
+// A silent run shows no window, so it builds none, nor loads what windows need.
+TEST_F(CheckAnswer, SilentEndsWithTheResultAtOnceAndBuildsNoWindow)
 {
     Config::Instance()->setSilent(true);
+    const QWidgetList before = QApplication::topLevelWidgets();
     Vellora::Application application;
+    application.setMode(QStringLiteral("-check"));
     QTimer::singleShot(0, &application, &Vellora::Application::afterCheck);
     EXPECT_EQ(QApplication::exec(), 3);
+    EXPECT_EQ(QApplication::topLevelWidgets(), before);
 }
 
 TEST_F(CheckAnswer, OtherwiseAMessageBoxTellsTheUserFirst)

@@ -271,6 +271,8 @@ TEST_F(UpdateManager, TwoProductsOldestUpdateFirstAndTheFirstSelected)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Software Update Manager"));
     EXPECT_FALSE(check()->isVisible());
     EXPECT_TRUE(install()->isEnabled());
+    // Read into the configurations, the two replies' documents are gone.
+    EXPECT_TRUE(service.findChildren<Vellora::XmlParser*>().isEmpty());
     EXPECT_EQ(close(), 103);
 }
 

@@ -6,7 +6,8 @@ namespace Vellora {
 
 namespace {
 
-// Requests are made in the GUI thread only.
+// One call at a time: requests are made in the GUI thread, which waits for a
+// set-up run ahead on another thread before its first request.
 std::function<void()>& pendingSetUp()
 {
     static std::function<void()> setUp;

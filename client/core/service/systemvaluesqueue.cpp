@@ -40,14 +40,44 @@ SystemValuesQueue::~SystemValuesQueue()
     stop();
 }
 
-void SystemValuesQueue::start(int count, const SystemSources& sources)
+void SystemValuesQueue::begin(const SystemSources& sources)
 {
     stop();
+    begun = true;
+    gather(0, 1, sources);
+}
+
+void SystemValuesQueue::start(int count, const SystemSources& sources)
+{
+    const bool firstUnderWay = begun && count > 0;
+    if (!firstUnderWay)
+        stop();
+    begun = false;
+    this->count = count;
+    gather(firstUnderWay ? 1 : 0, count, sources);
+    // The first set may have come before the count; it is handed back from
+    // the event loop, as every other.
+    QMetaObject::invokeMethod(this, &SystemValuesQueue::handBack, Qt::QueuedConnection);
+}
+
+void SystemValuesQueue::stop()
+{
+    ++currentStart;  // values still on their way are dropped when they arrive
+    begun = false;
+    count = 0;
+    nextIndex = 0;
+    early.clear();
+    workers.clear();
+    workers.waitForDone();
+}
+
+void SystemValuesQueue::gather(int first, int end, const SystemSources& sources)
+{
     // Read once here, on this thread; each gathering builds its own from the text.
     const QStringList variables = sources.environment.toStringList();
     SystemSources withoutEnvironment = sources;
     withoutEnvironment.environment = QProcessEnvironment();
-    for (int index = 0; index < count; ++index) {
+    for (int index = first; index < end; ++index) {
         workers.start([this, fromStart = currentStart, index, withoutEnvironment, variables] {
             SystemSources own = withoutEnvironment;
             own.environment = environmentFrom(variables);
@@ -58,22 +88,18 @@ void SystemValuesQueue::start(int count, const SystemSources& sources)
     }
 }
 
-void SystemValuesQueue::stop()
-{
-    ++currentStart;  // values still on their way are dropped when they arrive
-    nextIndex = 0;
-    early.clear();
-    workers.clear();
-    workers.waitForDone();
-}
-
 void SystemValuesQueue::arrived(int fromStart, int index, const SystemValues& values)
 {
     if (fromStart != currentStart)
         return;
     early.insert(index, values);
+    handBack();
+}
+
+void SystemValuesQueue::handBack()
+{
     // A receiver that starts or stops the queue again empties it, which ends this round.
-    while (!early.isEmpty() && early.firstKey() == nextIndex) {
+    while (!early.isEmpty() && early.firstKey() == nextIndex && nextIndex < count) {
         const SystemValues next = early.take(nextIndex);
         emit gathered(nextIndex++, next);
     }

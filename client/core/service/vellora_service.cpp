@@ -47,6 +47,13 @@ QString userAgent()
         .arg(Config::Instance()->getOS());
 }
 
+// Where requests go: the -url given, else the built-in endpoint.
+QUrl requestEndpoint()
+{
+    const QString host = Config::Instance()->getHost();
+    return host.isEmpty() ? QUrl(builtInEndpoint()) : QUrl::fromUserInput(host);
+}
+
 QString translated(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
@@ -91,40 +98,36 @@ Service::Service(QObject* parent) : QObject(parent), systemValues(new SystemValu
 // stop with it, while Qt still stands.
 Service::~Service() = default;
 
+void Service::prepareCheck()
+{
+    systemValues->begin();
+    const QUrl endpoint = requestEndpoint();
+    trustSetUp = std::async(std::launch::async, [endpoint] { prepareTrustFor(endpoint); });
+}
+
 bool Service::checkForUpdates()
 {
     Config* instance = Config::Instance();
     lastStatus = XmlParser::kNoStatus;
     if (!instance->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
+    replies.clear();
+    sent = 0;
+    asked = instance->isSingleMode() ? QList<Config*>{instance} : instance->configurations();
+    // Each request is sent as soon as its system values are in, so that the
+    // programs asked for them run while earlier requests are answered. They
+    // start before the network manager is made, which takes a while.
+    if (!asked.isEmpty())
+        systemValues->start(asked.size());
+    else
+        systemValues->stop();
     if (!manager) {
         manager = new QNetworkAccessManager(this);
         connect(manager, &QNetworkAccessManager::finished, this, &Service::requestReceived);
         connect(manager, &QNetworkAccessManager::sslErrors, this, &Service::onSslError);
     }
-    replies.clear();
-    systemValues->stop();
-    asked.clear();
-    sent = 0;
-
-    if (instance->isSingleMode())
-        return checkForUpdates(instance);
-
-    asked = instance->configurations();
-    if (asked.isEmpty()) {
+    if (asked.isEmpty())
         completeCheck();  // nothing to ask about
-        return true;
-    }
-    // Each request is sent as soon as its system values are in, so that the
-    // programs asked for them run while earlier requests are answered.
-    systemValues->start(asked.size());
-    return true;
-}
-
-bool Service::checkForUpdates(Config* config)
-{
-    // Asked before the store is opened: other processes wait while it is.
-    sendRequest(config, currentSystemValues());
     return true;
 }
 
@@ -136,19 +139,19 @@ void Service::sendGathered(int index, const SystemValues& system)
 
 void Service::sendRequest(Config* config, const SystemValues& system)
 {
-    const Config* instance = Config::Instance();
-    QUrl url(builtInEndpoint());
-    const QString host = instance->getHost();
+    const QString host = Config::Instance()->getHost();
+    QUrl url = requestEndpoint();
     if (!host.isEmpty()) {
         if (host.contains(QLatin1String("http://")))
             Logging() << "WARNING: Running in HTTP mode";
-        url = QUrl::fromUserInput(host);
         Logging() << "REQUEST: " << urlForLog(url);
     }
     if (!config->isAutoPrxy())
         QNetworkProxyFactory::setUseSystemConfiguration(false);
     url.setQuery(requestQuery(currentRequestValues(config, system)));
 
+    if (trustSetUp.valid())
+        trustSetUp.get();
     prepareTrustFor(url);
     QNetworkRequest request(url);
     request.setRawHeader("charset", "utf-8");
@@ -217,14 +220,15 @@ bool Service::acceptReply(QNetworkReply* reply, Config* config)
         return false;
     }
 
-    auto* parser = new XmlParser(this, config);
-    if (!parser->parse(textUpToNul(body))) {
+    // Its document goes once read: the values are in config.
+    XmlParser parser(nullptr, config);
+    if (!parser.parse(textUpToNul(body))) {
         Logging() << "ERROR: Failed to read update data";
         QCoreApplication::exit(RunCode::kUnknownError);
         return false;
     }
-    lastStatusText = parser->getStatusString();
-    lastStatus = parser->getStatus();
+    lastStatusText = parser.getStatusString();
+    lastStatus = parser.getStatus();
     Logging() << "Vellora RESULT: " << lastStatusText << "(" << lastStatus << ")";
     if (lastStatus != 0) {
         QCoreApplication::exit(RunCode::kApiError);

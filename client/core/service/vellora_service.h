@@ -10,6 +10,8 @@
 #include <QSslError>
 #include <QString>
 
+#include <future>
+
 class QNetworkAccessManager;
 
 namespace Vellora {
@@ -30,8 +32,11 @@ public:
     explicit Service(QObject* parent = nullptr);
     ~Service() override;
 
+    // Starts, ahead of checkForUpdates, what the first request waits for:
+    // its system values and, for an https endpoint, the trust set-up
+    // (httpstrust.h), on threads of their own.
+    void prepareCheck();
     bool checkForUpdates();
-    bool checkForUpdates(Vellora::Config* config);
 
     // -check results (CheckResult in runcodes.h).
     // I/O: reads the settings store.
@@ -72,12 +77,13 @@ private:
     Downloader* iconDownloader = nullptr;  // a child, made for the first icon
     QMap<QNetworkReply*, Config*> replies;
     SystemValuesQueue* systemValues;
-    // Manager mode: the configurations asked about, in the order their
-    // requests go out, and how many of them have gone.
+    // The configurations asked about (in single mode the process-wide one),
+    // in the order their requests go out, and how many of them have gone.
     QList<Config*> asked;
     int sent = 0;
     int lastStatus = XmlParser::kNoStatus;
     QString lastStatusText;
+    std::future<void> trustSetUp;  // from prepareCheck; waited for before a request, or at the end
 };
 
 }  // namespace Vellora

@@ -127,18 +127,25 @@ public:
     }
 
     // A uname for -m that prints the word of the moment and its own process
-    // id, so that every run is told apart; the run that comes first also runs
-    // the shell command `firstRunWaits` before it prints.
+    // id, so that every run is told apart, and counts its runs; the run that
+    // comes first also runs the shell command `firstRunWaits` before it prints.
     void writeUnameNamingItsRun(const QByteArray& firstRunWaits)
     {
         setUnameWord("run");
         QFile script(m_sources.unameProgram);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(
-            "#!/bin/sh\n[ \"$1\" = -m ] || exit 99\nword=$(cat \"$0.word\")\n"
+            "#!/bin/sh\n[ \"$1\" = -m ] || exit 99\necho >>\"$0.runs\"\nword=$(cat \"$0.word\")\n"
             "if mkdir \"$0.first\" 2>/dev/null; then "
             + firstRunWaits + "; fi\necho \"$word $$\"\n");
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // For writeUnameNamingItsRun(): how many runs there were so far.
+    int unameRuns() const
+    {
+        QFile runs(m_sources.unameProgram + QStringLiteral(".runs"));
+        return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
     }
 
     // For writeUnameNamingItsRun(): the first run waits until releaseFirstRun().
@@ -323,6 +330,37 @@ TEST(SystemValuesQueue, StartingAgainDropsWhatTheEarlierStartStillGathers)
         EXPECT_EQ(index, int(at - fromFirstStart));
         EXPECT_LT(index, count);
         EXPECT_TRUE(values.arch.startsWith(QLatin1String("new "))) << values.arch.toStdString();
+    }
+}
+
+// The first request's uname runs while the run still reads its settings: the
+// set begun before the count is the next start's index 0, not gathered again.
+TEST(SystemValuesQueue, AFirstSetBegunAheadIsTheFirstOfTheStartThatFollows)
+{
+    FakeSystem system;
+    system.writeUnameNamingItsRun("true");
+    system.setUnameWord("ahead");
+    Vellora::SystemValuesQueue queue;
+    GatheredValues gathered(queue);
+
+    queue.begin(system.sources());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return system.unameRuns() == 1; }, testDeadlineMs()));
+    ASSERT_TRUE(gathered.waitForArrivals(1));
+    EXPECT_TRUE(gathered.values().empty()) << "handed back before the count was known";
+    system.setUnameWord("counted");
+    const int count = 3;
+    queue.start(count, system.sources());
+    ASSERT_TRUE(gathered.waitFor(count));
+    // Whatever else ran has ended once the queue stops.
+    queue.stop();
+
+    EXPECT_EQ(system.unameRuns(), count) << "one uname run per index";
+    ASSERT_EQ(gathered.values().size(), size_t(count));
+    for (int index = 0; index < count; ++index) {
+        const auto& [gatheredIndex, values] = gathered.values()[size_t(index)];
+        EXPECT_EQ(gatheredIndex, index);
+        EXPECT_TRUE(values.arch.startsWith(QLatin1String(index == 0 ? "ahead " : "counted ")))
+            << values.arch.toStdString();
     }
 }
 

@@ -1,8 +1,10 @@
-// The system's roots, each distinct one parsed once, against Qt's own
-// gathering: the PEM blocks of one text, the roots of this machine, and a
-// crafted certificate folder in a private mount namespace.
+// The system's roots against Qt's own gathering: the PEM blocks of one text,
+// the roots that a lookup by hashed name cannot find on this machine and in a
+// crafted certificate folder, and which servers https requests then trust,
+// each case in a private mount namespace.
 #include "casename.h"
 #include "childtest.h"
+#include "updateserver.h"
 
 #include "service/pemcertificates.h"
 #include "service/systemroots.h"
@@ -11,8 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -144,22 +151,61 @@ TEST_P(PemBlocks, ParseToWhatQtReadsFromTheText)
 
 INSTANTIATE_TEST_SUITE_P(Table, PemBlocks, testing::ValuesIn(kPemCases), CaseNameOf());
 
-TEST(SystemRoots, AreTheRootsQtGathersOnThisMachine)
+// Where Qt looks, and has OpenSSL look up hashed names.
+const char* const kCertificateFolders[] = {
+    "/etc/ssl/certs/",       "/usr/lib/ssl/certs/", "/usr/share/ssl/",     "/usr/local/ssl/", "/var/ssl/certs/",
+    "/usr/local/ssl/certs/", "/etc/openssl/certs/", "/opt/openssl/certs/", "/etc/ssl/",
+};
+
+// The roots that the files of lower-case hashed names hold, as Qt reads them.
+std::set<std::string> rootsBehindHashedNames()
 {
-    const std::set<std::string> qtRoots = identitySet(QSslConfiguration::systemCaCertificates());
-    ASSERT_FALSE(qtRoots.empty()) << "no system roots to compare (the ca-certificates package is missing)";
-    const QList<QSslCertificate> ours = systemRootCertificates();
-    EXPECT_EQ(identitySet(ours), qtRoots);
-    EXPECT_EQ(ours.size(), qtRoots.size()) << "a root gathered more than once";
+    const QRegularExpression hashedName(QStringLiteral("^[0-9a-f]{8}\\.[0-9]$"));
+    QList<QSslCertificate> roots;
+    for (const char* path : kCertificateFolders) {
+        const QDir folder(QString::fromLatin1(path));
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            if (hashedName.match(name).hasMatch())
+                roots += QSslCertificate::fromPath(folder.filePath(name));
+        }
+    }
+    return identitySet(roots);
+}
+
+// Qt's system roots that no hashed name leads to.
+std::set<std::string> qtRootsBeyondHashedNames()
+{
+    std::set<std::string> beyond = identitySet(QSslConfiguration::systemCaCertificates());
+    for (const std::string& found : rootsBehindHashedNames())
+        beyond.erase(found);
+    return beyond;
+}
+
+TEST(SystemRoots, BeyondTheLookupAreTheRootsQtGathersThatNoHashedNameHoldsOnThisMachine)
+{
+    ASSERT_FALSE(QSslConfiguration::systemCaCertificates().isEmpty())
+        << "no system roots to compare (the ca-certificates package is missing)";
+    ASSERT_FALSE(rootsBehindHashedNames().empty()) << "no hashed names: Qt would load every root itself";
+    const QList<QSslCertificate> ours = systemRootsBeyondLookup();
+    const std::set<std::string> expected = qtRootsBeyondHashedNames();
+    EXPECT_EQ(identitySet(ours), expected);
+    EXPECT_EQ(size_t(ours.size()), expected.size()) << "a root gathered more than once";
 }
 
 const char* const kFolderRoots[] = {
-    "in-the-bundle-only",      "in-both",
-    "after-a-broken-block",    "as-a-file-only",
-    "with-windows-line-ends",  "in-a-file-of-another-pattern",
-    "behind-a-hash-link-only", "through-a-link-out-of-the-folder",
-    "in-an-upper-case-name",   "in-a-hidden-file",
-    "in-a-subfolder",          "in-the-last-folder",
+    "in-the-bundle-only",
+    "in-both",
+    "after-a-broken-block",
+    "as-a-file-only",
+    "with-windows-line-ends",
+    "in-a-file-of-another-pattern",
+    "behind-a-hash-link-only",
+    "through-a-link-out-of-the-folder",
+    "in-an-upper-case-name",
+    "in-a-hidden-file",
+    "in-a-subfolder",
+    "in-the-last-folder",
+    "behind-an-upper-case-hashed-name",
 };
 
 void write(const QString& path, const QByteArray& contents)
@@ -174,7 +220,7 @@ void link(const QString& target, const QString& path)
     ASSERT_TRUE(QFile::link(target, path)) << path.toStdString();
 }
 
-TEST(SystemRoots, AreTheRootsQtGathersFromACraftedFolder)
+TEST(SystemRoots, BeyondTheLookupAreTheRootsQtGathersThatNoHashedNameHoldsInACraftedFolder)
 {
     RUN_CASE_WITH_PRIVATE_MOUNTS();
     // Made before the mount hides the openssl tool's configuration.
@@ -204,24 +250,130 @@ TEST(SystemRoots, AreTheRootsQtGathersFromACraftedFolder)
     write(at(".hidden.pem"), root("in-a-hidden-file"));
     write(at("folder.pem/inner.pem"), root("in-a-subfolder"));
     write(etcSsl.filePath(QStringLiteral("direct.crt")), root("in-the-last-folder"));
+    // OpenSSL looks up lower-case hashed names only.
+    write(at("upper-hashed.pem"), root("behind-an-upper-case-hashed-name"));
+    link(QStringLiteral("upper-hashed.pem"), at("ABCDEF01.0"));
 
-    const QList<QSslCertificate> ours = systemRootCertificates();
-    const std::set<std::string> qtRoots = identitySet(QSslConfiguration::systemCaCertificates());
-    EXPECT_EQ(identitySet(ours), qtRoots);
-    EXPECT_EQ(ours.size(), qtRoots.size()) << "a root gathered more than once";
+    const QList<QSslCertificate> ours = systemRootsBeyondLookup();
+    const std::set<std::string> expected = qtRootsBeyondHashedNames();
+    EXPECT_EQ(identitySet(ours), expected);
+    EXPECT_EQ(size_t(ours.size()), expected.size()) << "a root gathered more than once";
     // What the folder shows, beyond agreeing with Qt: each root in our list
-    // once, or not at all.
+    // once, or not at all (found by the lookup, or not trusted).
     const std::vector<std::string> ourRoots = identities(ours);
     const auto timesGathered = [&ourRoots](const char* name) {
         return std::count(ourRoots.begin(), ourRoots.end(), identity(name));
     };
-    for (const char* trusted :
-         {"in-the-bundle-only", "as-a-file-only", "in-both", "after-a-broken-block", "with-windows-line-ends",
-          "through-a-link-out-of-the-folder", "in-the-last-folder", "in-an-upper-case-name"})
-        EXPECT_EQ(timesGathered(trusted), 1) << trusted;
-    for (const char* untrusted :
-         {"in-a-file-of-another-pattern", "behind-a-hash-link-only", "in-a-hidden-file", "in-a-subfolder"})
-        EXPECT_EQ(timesGathered(untrusted), 0) << untrusted;
+    for (const char* beyond : {"in-the-bundle-only", "in-both", "after-a-broken-block", "with-windows-line-ends",
+                               "through-a-link-out-of-the-folder", "in-the-last-folder", "in-an-upper-case-name",
+                               "behind-an-upper-case-hashed-name"})
+        EXPECT_EQ(timesGathered(beyond), 1) << beyond;
+    for (const char* notBeyond : {"as-a-file-only", "behind-a-hash-link-only", "in-a-file-of-another-pattern",
+                                  "in-a-hidden-file", "in-a-subfolder"})
+        EXPECT_EQ(timesGathered(notBeyond), 0) << notBeyond;
 }
+
+// The subject hash of a PEM certificate, its hashed name without the ".0".
+QString subjectHash(const QByteArray& pem)
+{
+    QTemporaryDir directory;
+    const QString file = directory.filePath(QStringLiteral("root.pem"));
+    write(file, pem);
+    const ProgramResult hashed = runProgramToItsEnd(QStringLiteral("openssl"), {"x509", "-noout", "-hash", "-in", file},
+                                                    QProcessEnvironment::systemEnvironment(), directory.path());
+    EXPECT_EQ(hashed.exitCode, 0) << hashed.standardError.constData();
+    return QString::fromLatin1(hashed.standardOutput.trimmed());
+}
+
+// What a case lays out in /etc/ssl/certs, from the roots and their hashed names.
+struct Roots
+{
+    QByteArray server;  // the https server's
+    QByteArray other;   // a system root that vouches for nobody here
+    QString serverHash;
+    QString otherHash;
+};
+
+// A system folder as update-ca-certificates leaves it, with root at its side.
+void systemFolderWith(const QDir& certs, const Roots& roots, const QByteArray& bundledRoot)
+{
+    write(certs.filePath(QStringLiteral("other.pem")), roots.other);
+    link(QStringLiteral("other.pem"), certs.filePath(roots.otherHash + QStringLiteral(".0")));
+    write(certs.filePath(QStringLiteral("ca-certificates.crt")), roots.other + bundledRoot);
+}
+
+struct TrustCase
+{
+    const char* name;
+    void (*layOut)(const QDir& certs, const Roots& roots);
+    bool ownRootIsTheServers;  // else the program's own root is one that vouches for nobody here
+    bool trusted;
+};
+
+const TrustCase kTrustCases[] = {
+    {"server root in the system bundle only",
+     [](const QDir& certs, const Roots& roots) { systemFolderWith(certs, roots, roots.server); }, false, true},
+    {"server root behind a hashed name only",
+     [](const QDir& certs, const Roots& roots) {
+         systemFolderWith(certs, roots, QByteArray());
+         write(certs.filePath(QStringLiteral("server-root")), roots.server);
+         link(QStringLiteral("server-root"), certs.filePath(roots.serverHash + QStringLiteral(".0")));
+     },
+     false, true},
+    {"no hashed names, server root in the bundle",
+     [](const QDir& certs, const Roots& roots) {
+         write(certs.filePath(QStringLiteral("ca-certificates.crt")), roots.other + roots.server);
+     },
+     false, true},
+    {"server root compiled in, beside the system roots",
+     [](const QDir& certs, const Roots& roots) { systemFolderWith(certs, roots, QByteArray()); }, true, true},
+    {"server root compiled in, no system roots", [](const QDir&, const Roots&) {}, true, true},
+    {"server root unknown", [](const QDir& certs, const Roots& roots) { systemFolderWith(certs, roots, {}); }, false,
+     false},
+    {"server root unknown, no system roots", [](const QDir&, const Roots&) {}, false, false},
+};
+
+class Trust : public testing::TestWithParam<TrustCase>
+{
+};
+
+// Qt decides once per process how it finds the system's roots: each case
+// runs in a process of its own.
+TEST_P(Trust, DecidesWhichServersHttpsRequestsReach)
+{
+    RUN_CASE_WITH_PRIVATE_MOUNTS();
+    const TrustCase& c = GetParam();
+    // Started, and every root made, before the mount hides the openssl
+    // tool's configuration.
+    UpdateServer server;
+    QFile serverRoot(server.caCertificateFile());
+    ASSERT_TRUE(serverRoot.open(QIODevice::ReadOnly));
+    Roots roots{serverRoot.readAll(), root("system-root-of-nobody-here"), QString(), QString()};
+    roots.serverHash = subjectHash(roots.server);
+    roots.otherHash = subjectHash(roots.other);
+    const QByteArray ownRoot = c.ownRootIsTheServers ? roots.server : root("own-root-of-nobody-here");
+
+    const SmallFileSystem ssl(QStringLiteral("/etc/ssl"), "1m");
+    ASSERT_TRUE(ssl.error().isEmpty()) << ssl.error().toStdString();
+    ASSERT_TRUE(QDir(QStringLiteral("/etc/ssl")).mkpath(QStringLiteral("certs")));
+    c.layOut(QDir(QStringLiteral("/etc/ssl/certs")), roots);
+    // Qt decides at its first certificate object, from the folders as they
+    // are now: the own root goes in as DER, not yet an object.
+    trustSystemRootsAnd(pemCertificateBlocks(ownRoot).value(0));
+
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(server.httpsUrl() + QStringLiteral("/"))));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    ASSERT_TRUE(finished.wait(testDeadlineMs()));
+    if (c.trusted) {
+        EXPECT_NE(reply->error(), QNetworkReply::SslHandshakeFailedError) << reply->errorString().toStdString();
+        EXPECT_TRUE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) << "no answer came";
+    } else {
+        EXPECT_EQ(reply->error(), QNetworkReply::SslHandshakeFailedError) << reply->errorString().toStdString();
+    }
+    delete reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Trust, testing::ValuesIn(kTrustCases), CaseNameOf());
 
 }  // namespace
