@@ -15,6 +15,15 @@ bool isLasting(const QNetworkCookie& cookie)
     return !cookie.isSessionCookie() && !cookie.isSecure();
 }
 
+// A record that parses into a cookie whose written form reads back as
+// another one (a path ending in a blank cut at a NUL, say) is not one this
+// writer made; keeping it would change the cookie at each save and load.
+bool readsBackAsItself(const QNetworkCookie& cookie)
+{
+    const QList<QNetworkCookie> again = QNetworkCookie::parseCookies(cookie.toRawForm(QNetworkCookie::Full));
+    return !again.isEmpty() && again.first() == cookie;
+}
+
 // Empty when the download directory or the product folder above it is not
 // ours alone: cookies may carry logins, and a planted one would be sent as ours.
 QString privateCookieFile()
@@ -90,7 +99,7 @@ QList<QNetworkCookie> decodeCookies(const QByteArray& file)
         if (stream.status() != QDataStream::Ok)
             break;
         const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(record);
-        if (!parsed.isEmpty() && isLasting(parsed.first()))
+        if (!parsed.isEmpty() && isLasting(parsed.first()) && readsBackAsItself(parsed.first()))
             cookies.append(parsed.first());
     }
     return cookies;

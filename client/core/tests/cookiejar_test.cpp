@@ -189,6 +189,12 @@ const LoadCase kLoadCases[] = {
      {kLasting}},
     {"a record without a cookie is skipped", true, bigEndian32(2) + record("garbage") + record(kLasting), {kLasting}},
     {"a null record is skipped", true, bigEndian32(2) + bigEndian32(0xffffffff) + record(kLasting), {kLasting}},
+    // Its path keeps a blank that its written form would lose: it would not
+    // read back as the cookie it was.
+    {"a record that would not read back as itself is skipped",
+     true,
+     bigEndian32(2) + record(kOtherLasting + QByteArray(" \0\0", 3)) + record(kLasting),
+     {kLasting}},
     {"a record longer than the file",
      true,
      bigEndian32(2) + record(kLasting) + bigEndian32(1000) + "visit=1",
