@@ -65,6 +65,8 @@ private:
     // The document shown now is another: its images start again.
     void startDocument();
     void layOutArrivedImages();
+    // Whether the document shows one of urls as a background.
+    bool isBackgroundAmong(const QSet<QUrl>& urls) const;
     void logLeftOut(const QUrl& url, const QString& refusal);
     // Shows html as the view's own doing, not as another document.
     void showOwnHtml(const QString& html);
