@@ -96,12 +96,15 @@ const QJsonObject kUpdateWithoutPackage{
     {"target", QJsonObject{{"code", "V20"}, {"name", "Pen 2.0"}, {"version", "2.0"}}},
     {"file", "{base}/missing/setup.run"}};
 
+// What each product icon's URL carries in its query, which no log line shows.
+const QString kIconToken = QStringLiteral("s3cret");
+
 // A reply for the product code: its icon, when named, the updates and messages given.
 QJsonObject replyFor(const QString& code, const QString& icon, const QJsonArray& updates, const QJsonArray& messages)
 {
     QJsonObject product{{"code", code}, {"name", "Pen " + code}};
     if (!icon.isEmpty())
-        product.insert("image", "{base}/packages/" + icon);
+        product.insert("image", "{base}/packages/" + icon + "?token=" + kIconToken);
     return QJsonObject{{"match", QJsonObject{{"productCode", code}}},
                        {"product", product},
                        {"version", QJsonObject{{"code", "V10"}, {"name", "Pen 1.0"}, {"version", "1.0"}}},
@@ -156,7 +159,7 @@ struct IconCase
     QStringList registered;   // products registered before the run
     bool offered;             // whether each product has an update
     QStringList arguments;    // besides the server, the watchdog, the key and the log; "BOMB" is the bomb file
-    QStringList loggedFiles;  // the end of the file name or URL of each log line
+    QStringList loggedFiles;  // the end of each log line's name: the file given, the URL of one fetched
     int exitCode;             // as without the image; 143 for a page, which is ended by SIGTERM
     bool onPage = false;      // the image of a message's page, shown until SIGTERM ends the run
 };
@@ -210,6 +213,7 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
         const QString line = loggedFile + QLatin1Char(' ') + iconCase.bomb.refusal() + QStringLiteral(" \n");
         EXPECT_EQ(logged.count(line), 1) << line.toStdString() << "\n" << logged.toStdString();
     }
+    EXPECT_FALSE(logged.contains(kIconToken)) << logged.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
@@ -218,14 +222,14 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
                                          IconCase{"GifProductIconsOfThreeProducts",
                                                   kGifBomb,
                                                   {"P1", "P2", "P3"},
                                                   true,
                                                   {"-manager", "-s"},
-                                                  {"/p1.img", "/p2.img", "/p3.img"},
+                                                  {"/packages/p1.img", "/packages/p2.img", "/packages/p3.img"},
                                                   107},
                                          IconCase{"MainIconOfTheCommandLine",
                                                   kPngBomb,
@@ -246,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s", "-sp", "BOMB"} + kProductVersion,
-                                                  {" bomb.png", "/p1.img"},
+                                                  {" bomb.png", "/packages/p1.img"},
                                                   101},
                                          IconCase{"TextChunksInTheMainIcon",
                                                   kTextBomb,
@@ -260,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
                                          IconCase{"TextChunksInAPageImage",
                                                   kTextBomb,
@@ -282,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
                                          IconCase{"ScansOfAPageImage",
                                                   kScanBomb,
