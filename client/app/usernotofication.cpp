@@ -16,9 +16,10 @@ namespace {
 
 constexpr int kIconHeight = 64;
 
+// Null for a null picture, which Qt would warn about scaling.
 QPixmap iconImage(const QPixmap& picture)
 {
-    return picture.scaledToHeight(kIconHeight, Qt::SmoothTransformation);
+    return picture.isNull() ? picture : picture.scaledToHeight(kIconHeight, Qt::SmoothTransformation);
 }
 
 }  // namespace

@@ -159,9 +159,9 @@ struct IconCase
     QStringList registered;   // products registered before the run
     bool offered;             // whether each product has an update
     QStringList arguments;    // besides the server, the watchdog, the key and the log; "BOMB" is the bomb file
-    QStringList loggedFiles;  // the end of each log line's name: the file given, the URL of one fetched
-    int exitCode;             // as without the image; 143 for a page, which is ended by SIGTERM
-    bool onPage = false;      // the image of a message's page, shown until SIGTERM ends the run
+    QStringList loggedFiles;  // the end of each log line's name: the file given, the URL of one fetched; once per read
+    int exitCode;             // as without the image; 143 for a window that waits, ended by SIGTERM
+    bool onPage = false;      // the image of a message's page
 };
 
 void PrintTo(const IconCase& iconCase, std::ostream* out)
@@ -197,9 +197,10 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
         log.close();
         return text;
     };
-    if (iconCase.onPage) {
-        // The page stays on screen: once its image is left out, the run is ended.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(kLeftOut); }, testDeadlineMs()));
+    if (iconCase.exitCode == 143) {
+        // The window stays on screen: once its images are left out, the run is ended.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return logText().count(kLeftOut) == iconCase.loggedFiles.size(); },
+                                    testDeadlineMs()));
         EXPECT_TRUE(endRunUnder(run.processId()));
     }
     ASSERT_TRUE(run.waitForFinished(testRunLimitMs()));
@@ -211,8 +212,11 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
     EXPECT_EQ(logged.count(kLeftOut), iconCase.loggedFiles.size()) << logged.toStdString();
     for (const QString& loggedFile : iconCase.loggedFiles) {
         const QString line = loggedFile + QLatin1Char(' ') + iconCase.bomb.refusal() + QStringLiteral(" \n");
-        EXPECT_EQ(logged.count(line), 1) << line.toStdString() << "\n" << logged.toStdString();
+        EXPECT_EQ(logged.count(line), iconCase.loggedFiles.count(loggedFile)) << line.toStdString() << "\n"
+                                                                              << logged.toStdString();
     }
+    // Nothing tried to scale the picture that was left out.
+    EXPECT_FALSE(standardError.contains("null pixmap")) << standardError.constData();
     EXPECT_FALSE(logged.contains(kIconToken)) << logged.toStdString();
 }
 
@@ -224,6 +228,13 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
                                                   {"/packages/p1.img"},
                                                   101},
+                                         IconCase{"ProductIconOfTheUpdateQuestion",
+                                                  kPngBomb,
+                                                  {},
+                                                  true,
+                                                  kProductVersion,
+                                                  {"/packages/p1.img", "/packages/p1.img"},
+                                                  143},
                                          IconCase{"GifProductIconsOfThreeProducts",
                                                   kGifBomb,
                                                   {"P1", "P2", "P3"},
