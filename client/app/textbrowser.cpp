@@ -155,10 +155,14 @@ QVariant TextBrowser::loadResource(int type, const QUrl& name)
     const auto shown = shownImages.constFind(resource.name);
     if (shown != shownImages.constEnd())
         return *shown;
+    if (leftOutImages.contains(resource.name))
+        return placeholder();
     if (const std::optional<QByteArray> stored = storedImage(resource)) {
         const BoundedImage bounded = imageBudget.decode(*stored, resource.name);
-        if (!bounded.refusal.isEmpty())
+        if (!bounded.refusal.isEmpty()) {
             logLeftOut(name, bounded.refusal);
+            leftOutImages.insert(resource.name);
+        }
         if (bounded.image.isNull())
             return placeholder();
         return *shownImages.insert(resource.name, QPixmap::fromImage(bounded.image));
@@ -340,6 +344,7 @@ void TextBrowser::startDocument()
 {
     imageBudget.clear();
     shownImages.clear();
+    leftOutImages.clear();
     urlsAsked.clear();
     urlsToLayOut.clear();
     layoutTimer.stop();

@@ -1,3 +1,4 @@
+#include "imagebomb.h"
 #include "loopbackhttpserver.h"
 #include "testimages.h"
 #include "textbrowser.h"
@@ -194,6 +195,24 @@ TEST_F(TextBrowserTest, AnImageThatIsNoImageIsLoggedWithoutItsQueryAndReplacesNo
     EXPECT_FALSE(logMentions(QStringLiteral("s3cret")));
     EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("Release notes")));
     EXPECT_FALSE(view->toPlainText().contains(QStringLiteral("Injected")));
+}
+
+// The page is read again for its background: an image of the cache that was
+// left out is neither checked nor logged again.
+TEST_F(TextBrowserTest, AnImageLeftOutIsLoggedOnceWhenTheBackgroundArrivesLater)
+{
+    QFile bomb(cacheFile(QStringLiteral("bomb.png")));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(blackPng(46000, 46000, 1));
+    bomb.close();
+    server.serve(QStringLiteral("/back.png"), {solidImage(kGreen, "PNG")});
+    view->setHtml(QStringLiteral("<body style=\"background-image: url(%1)\"><p>Notes</p>%2</body>")
+                      .arg(server.url(QStringLiteral("/back.png")).toString(),
+                           imageTag(server.url(QStringLiteral("/bomb.png")))));
+
+    ASSERT_TRUE(waitUntil([&] { return showsInLastCorner(view->viewport(), kGreen); }));
+    EXPECT_EQ(QString::fromUtf8(fileContent(logFile)).count(QStringLiteral("Image left out:")), 1);
+    EXPECT_TRUE(logMentions(QStringLiteral("bomb.png 46000 x 46000 pixels is more than 4096 x 4096")));
 }
 
 struct ImageFormatCase
