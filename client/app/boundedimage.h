@@ -67,6 +67,7 @@ QPixmap boundedPixmapFromFile(const QString& path);
 // The product's downloaded icon, read from the file it was kept in as
 // boundedPixmapFromFile reads a file; a refusal is logged under the icon's
 // URL, the one the update server named.
+// I/O: reads the settings store for the file.
 QPixmap boundedProductIcon(const Product& product);
 
 }  // namespace Vellora
