@@ -105,8 +105,8 @@ void Application::afterCheck()
         return;
     }
     if (!config->isSystemTray()) {
-        const QString icon = config->mainIcon().isEmpty() ? config->product().getLocalIcon() : config->mainIcon();
-        QApplication::setWindowIcon(QIcon(boundedPixmapFromFile(icon)));
+        QApplication::setWindowIcon(QIcon(config->mainIcon().isEmpty() ? boundedProductIcon(config->product())
+                                                                       : boundedPixmapFromFile(config->mainIcon())));
         QMessageBox::information(nullptr, config->product().getName(), text, QMessageBox::Ok);
     }
     QCoreApplication::exit(result);

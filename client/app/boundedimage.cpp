@@ -1,13 +1,16 @@
 #include "boundedimage.h"
 
 #include "fetch/imagestructure.h"
+#include "reply/product.h"
 #include "run/logging.h"
+#include "run/logredaction.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <QSize>
+#include <QUrl>
 
 #include <algorithm>
 #include <ctime>
@@ -141,6 +144,21 @@ std::pair<QByteArray, QString> checkedStructure(const QByteArray& data)
     return {png.kept, QString()};
 }
 
+QPixmap boundedPixmapLoggedAs(const QString& path, const QString& nameForLog)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    const BoundedImage bounded =
+        data.size() > kMaxFileBytes
+            ? BoundedImage{QImage(), QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileBytes)}
+            : decodeBoundedImage(data);
+    if (!bounded.refusal.isEmpty())
+        Logging() << "Image left out:" << nameForLog << bounded.refusal;
+    return QPixmap::fromImage(bounded.image);
+}
+
 }  // namespace
 
 CheckedImage checkImage(const QByteArray& data)
@@ -174,17 +192,14 @@ BoundedImage decodeBoundedImage(const QByteArray& data)
 
 QPixmap boundedPixmapFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QPixmap();
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    const BoundedImage bounded =
-        data.size() > kMaxFileBytes
-            ? BoundedImage{QImage(), QStringLiteral("the file is larger than %1 bytes").arg(kMaxFileBytes)}
-            : decodeBoundedImage(data);
-    if (!bounded.refusal.isEmpty())
-        Logging() << "Image left out:" << path << bounded.refusal;
-    return QPixmap::fromImage(bounded.image);
+    return boundedPixmapLoggedAs(path, path);
+}
+
+QPixmap boundedProductIcon(const Product& product)
+{
+    const QString file = product.getLocalIcon();
+    const QString url = product.getIconUrl();
+    return boundedPixmapLoggedAs(file, url.isEmpty() ? file : urlForLog(QUrl(url)));
 }
 
 }  // namespace Vellora

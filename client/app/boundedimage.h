@@ -10,6 +10,8 @@
 
 namespace Vellora {
 
+class Product;
+
 // Images from outside are decoded only when what decoding them costs is
 // within bounds: a small file may declare a picture of gigabytes, or hide
 // costs its header does not state. Before any decoder sees it, an image's
@@ -56,10 +58,16 @@ BoundedImage decodeCheckedImage(const CheckedImage& checked, const std::atomic<b
 // checkImage, then decodeCheckedImage.
 BoundedImage decodeBoundedImage(const QByteArray& data);
 
-// An image file, such as the product icon the update server names or the
-// splash picture, read and decoded within the same bounds; a refusal is
-// logged. Null when refused or unreadable, as for a missing file, so that the
-// caller's fallback applies.
+// An image file, such as the icon given with -i or the splash picture, read
+// and decoded within the same bounds; a refusal is logged under path. Null
+// when refused or unreadable, as for a missing file, so that the caller's
+// fallback applies.
 QPixmap boundedPixmapFromFile(const QString& path);
+
+// The product's downloaded icon, read from the file it was kept in as
+// boundedPixmapFromFile reads a file; a refusal is logged under the icon's
+// URL, the one the update server named.
+// I/O: reads the settings store for the file.
+QPixmap boundedProductIcon(const Product& product);
 
 }  // namespace Vellora

@@ -42,17 +42,17 @@ void InstallWindow::appendOutput(const QString& text, const QColor& colour)
     outputView->show();
 }
 
-QString InstallWindow::productIconFile(const Vellora::Config* config)
+QPixmap InstallWindow::productIcon(const Vellora::Config* config)
 {
     if (config->mainIcon().isEmpty() && !config->product().getIconUrl().isEmpty())
-        return config->product().getLocalIcon();
-    return config->mainIcon();
+        return Vellora::boundedProductIcon(config->product());
+    return Vellora::boundedPixmapFromFile(config->mainIcon());
 }
 
-void InstallWindow::showWindowIcon(const QString& iconFile)
+void InstallWindow::showWindowIcon(const QPixmap& icon)
 {
-    if (!iconFile.isEmpty())
-        setWindowIcon(Vellora::boundedPixmapFromFile(iconFile).scaledToHeight(64, Qt::SmoothTransformation));
+    if (!icon.isNull())
+        setWindowIcon(icon.scaledToHeight(64, Qt::SmoothTransformation));
     QApplication::setWindowIcon(windowIcon());
 }
 

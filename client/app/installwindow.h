@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPixmap>
 #include <QtGlobal>
 
 class QProgressBar;
@@ -48,10 +49,11 @@ protected:
     // The command's output goes to view, standard output in outputColour,
     // standard error in red; shownWithOutput (if any) is shown with it.
     void setOutputView(QTextEdit* view, const QColor& outputColour, QWidget* shownWithOutput = nullptr);
-    // The main icon, or else the product's downloaded icon when it has one.
-    static QString productIconFile(const Vellora::Config* config);
-    // The window's icon and the application's; an empty name keeps the window's.
-    void showWindowIcon(const QString& iconFile);
+    // The main icon, or else the product's downloaded icon when it has one;
+    // null when there is neither.
+    static QPixmap productIcon(const Vellora::Config* config);
+    // The window's icon and the application's; a null icon keeps the window's.
+    void showWindowIcon(const QPixmap& icon);
     // showProgress with the window's own record of the bar's maximum.
     void showDownloadProgress(QProgressBar* bar, qint64 bytesReceived, qint64 bytesTotal);
 

@@ -67,7 +67,7 @@ void MultiAppDialog::serviceDone()
     const Config* config = Config::Instance();
     setWindowTitle(config->product().getName() + tr(" - Update Manager"));
     initView();
-    showWindowIcon(productIconFile(config));
+    showWindowIcon(productIcon(config));
     {
         const Vellora::LocalFile::KeptDownloadPath keptPath;
         Vellora::Settings settings;
@@ -85,7 +85,7 @@ void MultiAppDialog::serviceDoneManager()
     const Config* config = Config::Instance();
     setWindowTitle(tr("Software Update Manager"));
     initView();
-    showWindowIcon(config->mainIcon());
+    showWindowIcon(Vellora::boundedPixmapFromFile(config->mainIcon()));
     ui->pshCheck->hide();
     {
         // Every product row asks where its icon is.

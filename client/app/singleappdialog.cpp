@@ -55,7 +55,7 @@ void SingleAppDialog::serviceDone()
     serving = true;
     Config* config = Config::Instance();
     setWindowTitle(config->product().getName() + tr(" - Update Client"));
-    showWindowIcon(productIconFile(config));
+    showWindowIcon(productIcon(config));
     if (config->updates().isEmpty()) {
         QCoreApplication::exit(Vellora::RunCode::kNothingAvailable);
         return;

@@ -25,10 +25,11 @@ bool isSingleMode()
 QPixmap trayPicture()
 {
     const Config* config = Config::Instance();
-    QString file = config->mainIcon();
-    if (file.isEmpty() && isSingleMode())
-        file = config->product().getLocalIcon();
-    const QPixmap picture = file.isEmpty() ? QPixmap() : boundedPixmapFromFile(file);
+    QPixmap picture;
+    if (!config->mainIcon().isEmpty())
+        picture = boundedPixmapFromFile(config->mainIcon());
+    else if (isSingleMode())
+        picture = boundedProductIcon(config->product());
     return picture.isNull() ? QPixmap(QString::fromLatin1(kCompiledInPicture)) : picture;
 }
 

@@ -15,9 +15,12 @@
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTimer>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace Vellora {
@@ -120,11 +123,11 @@ TextBrowser::TextBrowser(QWidget* parent) : QTextBrowser(parent)
         if (!showingOwnHtml)
             awaitedPage.clear();
     });
-    // Its images start a budget of their own: the new document arrives as
-    // one change that holds it whole, and is laid out, its images loaded,
-    // only after this signal (textChanged comes after that).
+    // Its images start a budget of their own: a new document begins by
+    // emptying the view, before its page is read, which already asks for
+    // the backgrounds its style names (textChanged comes after that).
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        if (!showingOwnHtml && from == 0 && added == document()->characterCount())
+        if (!showingOwnHtml && from == 0 && added == 0 && document()->isEmpty())
             startDocument();
     });
 }
@@ -152,10 +155,14 @@ QVariant TextBrowser::loadResource(int type, const QUrl& name)
     const auto shown = shownImages.constFind(resource.name);
     if (shown != shownImages.constEnd())
         return *shown;
+    if (leftOutImages.contains(resource.name))
+        return placeholder();
     if (const std::optional<QByteArray> stored = storedImage(resource)) {
         const BoundedImage bounded = imageBudget.decode(*stored, resource.name);
-        if (!bounded.refusal.isEmpty())
+        if (!bounded.refusal.isEmpty()) {
             logLeftOut(name, bounded.refusal);
+            leftOutImages.insert(resource.name);
+        }
         if (bounded.image.isNull())
             return placeholder();
         return *shownImages.insert(resource.name, QPixmap::fromImage(bounded.image));
@@ -276,11 +283,17 @@ void TextBrowser::imageDecoded(const ImageDecoder::Result& result)
 }
 
 // Only the stretch from the first to the last place of the images that
-// arrived is laid out again, at once. An image that no such place names (a
-// style sheet's background) is taken when the page is read again.
+// arrived is laid out again, at once. The document took the backgrounds its
+// style names, and anything else that has no such place, when it read the
+// page: it reads it again, once for all that arrived together, and takes
+// every image it was given as it is, none decoded again.
 void TextBrowser::layOutArrivedImages()
 {
     const QSet<QUrl> arrived = std::exchange(urlsToLayOut, {});
+    if (isBackgroundAmong(arrived)) {
+        showOwnHtml(toHtml());
+        return;
+    }
     QSet<QUrl> placed;
     int first = -1;
     int end = -1;
@@ -303,6 +316,17 @@ void TextBrowser::layOutArrivedImages()
         showOwnHtml(toHtml());
 }
 
+bool TextBrowser::isBackgroundAmong(const QSet<QUrl>& urls) const
+{
+    const QTextDocument* shown = document();
+    const QVector<QTextFormat> formats = shown->allFormats();
+    return std::any_of(formats.cbegin(), formats.cend(), [&](const QTextFormat& format) {
+        return format.hasProperty(QTextFormat::BackgroundImageUrl)
+               && urls.contains(
+                   shown->baseUrl().resolved(QUrl(format.stringProperty(QTextFormat::BackgroundImageUrl))));
+    });
+}
+
 void TextBrowser::storePage(const QByteArray& array, const QString& fileName)
 {
     const QString text = textUpToNul(array);
@@ -320,6 +344,7 @@ void TextBrowser::startDocument()
 {
     imageBudget.clear();
     shownImages.clear();
+    leftOutImages.clear();
     urlsAsked.clear();
     urlsToLayOut.clear();
     layoutTimer.stop();

@@ -65,6 +65,8 @@ private:
     // The document shown now is another: its images start again.
     void startDocument();
     void layOutArrivedImages();
+    // Whether the document shows one of urls as a background.
+    bool isBackgroundAmong(const QSet<QUrl>& urls) const;
     void logLeftOut(const QUrl& url, const QString& refusal);
     // Shows html as the view's own doing, not as another document.
     void showOwnHtml(const QString& html);
@@ -77,10 +79,11 @@ private:
     QHash<QString, QUrl> fetchedFrom;               // resource name: the URL requested
     QHash<QString, QByteArray> imageBytesInMemory;  // fetched images without a private cache
     // Of the document shown: the images it asked for, under the URLs it
-    // asked by; those shown; those given to the document as they arrived,
-    // and those still to be laid out.
+    // asked by; those shown; those its cache held but were left out; those
+    // given to the document as they arrived, and those still to be laid out.
     QHash<QString, QList<QUrl>> urlsAsked;
     QHash<QString, QPixmap> shownImages;
+    QSet<QString> leftOutImages;
     QSet<QUrl> resourcesAdded;
     QSet<QUrl> urlsToLayOut;
     QTimer layoutTimer;

@@ -60,7 +60,7 @@ void UpdateTreeRows::add(Vellora::Config* configuration, Vellora::Settings& sett
     auto* product = new QTreeWidgetItem;
     product->setText(0, productName);
     product->setData(0, Qt::FontRole, groupFont());
-    product->setIcon(0, productIcon(configuration->product().getLocalIcon()));
+    product->setIcon(0, productIcon(configuration->product()));
     product->setFlags(Qt::ItemIsEnabled);
     for (const Vellora::Update& update : rows.offered) {
         QTreeWidgetItem* row = updateRow(UpdateTree::offeredRowText(update), update);
@@ -86,10 +86,11 @@ bool UpdateTreeRows::isIgnored(const QTreeWidgetItem* row) const
     return row->parent() == ignoredGroup;
 }
 
-QIcon UpdateTreeRows::productIcon(const QString& iconFile)
+QIcon UpdateTreeRows::productIcon(const Vellora::Product& product)
 {
+    const QString iconFile = product.getLocalIcon();
     auto icon = productIcons.constFind(iconFile);
     if (icon == productIcons.cend())
-        icon = productIcons.insert(iconFile, QIcon(Vellora::boundedPixmapFromFile(iconFile)));
+        icon = productIcons.insert(iconFile, QIcon(Vellora::boundedProductIcon(product)));
     return *icon;
 }

@@ -10,6 +10,7 @@ class QTreeWidgetItem;
 
 namespace Vellora {
 class Config;
+class Product;
 class Settings;
 }  // namespace Vellora
 
@@ -32,7 +33,7 @@ public:
 
 private:
     // Loaded once per rebuild of the tree, whatever number of rows show it.
-    QIcon productIcon(const QString& iconFile);
+    QIcon productIcon(const Vellora::Product& product);
 
     QTreeWidget* tree = nullptr;
     QTreeWidgetItem* ignoredGroup = nullptr;

@@ -94,13 +94,13 @@ void UserMessages::resetTexts()
 void UserMessages::showWindowIcon()
 {
     const Config* config = Config::Instance();
-    QString file;
+    QPixmap icon;
     if (!config->product().getIconUrl().isEmpty())
-        file = config->product().getLocalIcon();
+        icon = Vellora::boundedProductIcon(config->product());
     else if (!config->mainIcon().isEmpty())
-        file = config->mainIcon();
-    if (!file.isEmpty())
-        setWindowIcon(Vellora::boundedPixmapFromFile(file).scaledToHeight(kIconHeight, Qt::SmoothTransformation));
+        icon = Vellora::boundedPixmapFromFile(config->mainIcon());
+    if (!icon.isNull())
+        setWindowIcon(icon.scaledToHeight(kIconHeight, Qt::SmoothTransformation));
 }
 
 void UserMessages::showMessage()

@@ -16,9 +16,10 @@ namespace {
 
 constexpr int kIconHeight = 64;
 
-QPixmap iconImage(const QString& fileName)
+// Null for a null picture, which Qt would warn about scaling.
+QPixmap iconImage(const QPixmap& picture)
 {
-    return Vellora::boundedPixmapFromFile(fileName).scaledToHeight(kIconHeight, Qt::SmoothTransformation);
+    return picture.isNull() ? picture : picture.scaledToHeight(kIconHeight, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -54,9 +55,11 @@ void UserNotofication::updateView()
 
     // The window prefers the main icon, the logo the product's own.
     if (hasMainIcon || hasProductIcon) {
-        setWindowIcon(iconImage(hasMainIcon ? config->mainIcon() : product.getLocalIcon()));
+        const QPixmap mainIcon = hasMainIcon ? Vellora::boundedPixmapFromFile(config->mainIcon()) : QPixmap();
+        const QPixmap productIcon = hasProductIcon ? Vellora::boundedProductIcon(product) : QPixmap();
+        setWindowIcon(iconImage(hasMainIcon ? mainIcon : productIcon));
         QApplication::setWindowIcon(windowIcon());
-        ui->labelLogo->setPixmap(iconImage(hasProductIcon ? product.getLocalIcon() : config->mainIcon()));
+        ui->labelLogo->setPixmap(iconImage(hasProductIcon ? productIcon : mainIcon));
         ui->labelLogo->show();
     }
 

@@ -96,12 +96,15 @@ const QJsonObject kUpdateWithoutPackage{
     {"target", QJsonObject{{"code", "V20"}, {"name", "Pen 2.0"}, {"version", "2.0"}}},
     {"file", "{base}/missing/setup.run"}};
 
+// What each product icon's URL carries in its query, which no log line shows.
+const QString kIconToken = QStringLiteral("s3cret");
+
 // A reply for the product code: its icon, when named, the updates and messages given.
 QJsonObject replyFor(const QString& code, const QString& icon, const QJsonArray& updates, const QJsonArray& messages)
 {
     QJsonObject product{{"code", code}, {"name", "Pen " + code}};
     if (!icon.isEmpty())
-        product.insert("image", "{base}/packages/" + icon);
+        product.insert("image", "{base}/packages/" + icon + "?token=" + kIconToken);
     return QJsonObject{{"match", QJsonObject{{"productCode", code}}},
                        {"product", product},
                        {"version", QJsonObject{{"code", "V10"}, {"name", "Pen 1.0"}, {"version", "1.0"}}},
@@ -156,9 +159,9 @@ struct IconCase
     QStringList registered;   // products registered before the run
     bool offered;             // whether each product has an update
     QStringList arguments;    // besides the server, the watchdog, the key and the log; "BOMB" is the bomb file
-    QStringList loggedFiles;  // the end of the file name or URL of each log line
-    int exitCode;             // as without the image; 143 for a page, which is ended by SIGTERM
-    bool onPage = false;      // the image of a message's page, shown until SIGTERM ends the run
+    QStringList loggedFiles;  // the end of each log line's name: the file given, the URL of one fetched; once per read
+    int exitCode;             // as without the image; 143 for a window that waits, ended by SIGTERM
+    bool onPage = false;      // the image of a message's page
 };
 
 void PrintTo(const IconCase& iconCase, std::ostream* out)
@@ -194,9 +197,10 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
         log.close();
         return text;
     };
-    if (iconCase.onPage) {
-        // The page stays on screen: once its image is left out, the run is ended.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(kLeftOut); }, testDeadlineMs()));
+    if (iconCase.exitCode == 143) {
+        // The window stays on screen: once its images are left out, the run is ended.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return logText().count(kLeftOut) == iconCase.loggedFiles.size(); },
+                                    testDeadlineMs()));
         EXPECT_TRUE(endRunUnder(run.processId()));
     }
     ASSERT_TRUE(run.waitForFinished(testRunLimitMs()));
@@ -208,8 +212,12 @@ TEST_P(IconBomb, IsLeftOutAndTheRunStaysSmall)
     EXPECT_EQ(logged.count(kLeftOut), iconCase.loggedFiles.size()) << logged.toStdString();
     for (const QString& loggedFile : iconCase.loggedFiles) {
         const QString line = loggedFile + QLatin1Char(' ') + iconCase.bomb.refusal() + QStringLiteral(" \n");
-        EXPECT_EQ(logged.count(line), 1) << line.toStdString() << "\n" << logged.toStdString();
+        EXPECT_EQ(logged.count(line), iconCase.loggedFiles.count(loggedFile)) << line.toStdString() << "\n"
+                                                                              << logged.toStdString();
     }
+    // Nothing tried to scale the picture that was left out.
+    EXPECT_FALSE(standardError.contains("null pixmap")) << standardError.constData();
+    EXPECT_FALSE(logged.contains(kIconToken)) << logged.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
@@ -218,14 +226,21 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
+                                         IconCase{"ProductIconOfTheUpdateQuestion",
+                                                  kPngBomb,
+                                                  {},
+                                                  true,
+                                                  kProductVersion,
+                                                  {"/packages/p1.img", "/packages/p1.img"},
+                                                  143},
                                          IconCase{"GifProductIconsOfThreeProducts",
                                                   kGifBomb,
                                                   {"P1", "P2", "P3"},
                                                   true,
                                                   {"-manager", "-s"},
-                                                  {"/p1.img", "/p2.img", "/p3.img"},
+                                                  {"/packages/p1.img", "/packages/p2.img", "/packages/p3.img"},
                                                   107},
                                          IconCase{"MainIconOfTheCommandLine",
                                                   kPngBomb,
@@ -246,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s", "-sp", "BOMB"} + kProductVersion,
-                                                  {" bomb.png", "/p1.img"},
+                                                  {" bomb.png", "/packages/p1.img"},
                                                   101},
                                          IconCase{"TextChunksInTheMainIcon",
                                                   kTextBomb,
@@ -260,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
                                          IconCase{"TextChunksInAPageImage",
                                                   kTextBomb,
@@ -282,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(IconFiles, IconBomb,
                                                   {},
                                                   false,
                                                   QStringList{"-manager", "-s"} + kProductVersion,
-                                                  {"/p1.img"},
+                                                  {"/packages/p1.img"},
                                                   101},
                                          IconCase{"ScansOfAPageImage",
                                                   kScanBomb,

@@ -1,3 +1,4 @@
+#include "imagebomb.h"
 #include "loopbackhttpserver.h"
 #include "testimages.h"
 #include "textbrowser.h"
@@ -30,9 +31,27 @@ const QByteArray kGreenGif = QByteArray::fromHex(
     "00ff00000000"
     "2c00000000010001000002024401003b");
 
+// Where a page shows its image, at %1: in its place, or as a background
+// that the page's style names and the document takes when it reads the page.
+const char* const kInPlace = "<img src=\"%1\" width=\"16\" height=\"16\">";
+const char* const kStyleSheetBackground =
+    "<html><head><style>body { background-image: url(%1) }</style></head><body><p>Notes</p></body></html>";
+const char* const kBodyBackground = "<body background=\"%1\"><p>Notes</p></body>";
+const char* const kCellBackground =
+    "<table><tr><td style=\"background-image: url(%1)\" width=\"64\" height=\"64\">Notes</td></tr></table>";
+const char* const kInPlaceAndAsBackground =
+    "<body style=\"background-image: url(%1)\"><p>Notes</p><img src=\"%1\" width=\"16\" height=\"16\"></body>";
+
 QString imageTag(const QUrl& url)
 {
-    return QStringLiteral("<img src=\"%1\" width=\"16\" height=\"16\">").arg(url.toString());
+    return QString::fromLatin1(kInPlace).arg(url.toString());
+}
+
+// Whether the widget, as painted now, has this colour at its bottom right.
+bool showsInLastCorner(QWidget* widget, const QColor& colour)
+{
+    const QImage shot = widget->grab().toImage();
+    return !shot.isNull() && shot.pixelColor(shot.width() - 1, shot.height() - 1) == colour;
 }
 
 QString cacheFile(const QString& name)
@@ -178,12 +197,32 @@ TEST_F(TextBrowserTest, AnImageThatIsNoImageIsLoggedWithoutItsQueryAndReplacesNo
     EXPECT_FALSE(view->toPlainText().contains(QStringLiteral("Injected")));
 }
 
+// The page is read again for its background: an image of the cache that was
+// left out is neither checked nor logged again.
+TEST_F(TextBrowserTest, AnImageLeftOutIsLoggedOnceWhenTheBackgroundArrivesLater)
+{
+    QFile bomb(cacheFile(QStringLiteral("bomb.png")));
+    ASSERT_TRUE(bomb.open(QIODevice::WriteOnly));
+    bomb.write(blackPng(46000, 46000, 1));
+    bomb.close();
+    server.serve(QStringLiteral("/back.png"), {solidImage(kGreen, "PNG")});
+    view->setHtml(QStringLiteral("<body style=\"background-image: url(%1)\"><p>Notes</p>%2</body>")
+                      .arg(server.url(QStringLiteral("/back.png")).toString(),
+                           imageTag(server.url(QStringLiteral("/bomb.png")))));
+
+    ASSERT_TRUE(waitUntil([&] { return showsInLastCorner(view->viewport(), kGreen); }));
+    EXPECT_EQ(QString::fromUtf8(fileContent(logFile)).count(QStringLiteral("Image left out:")), 1);
+    EXPECT_TRUE(logMentions(QStringLiteral("bomb.png 46000 x 46000 pixels is more than 4096 x 4096")));
+}
+
 struct ImageFormatCase
 {
     const char* name;
     const char* file;
     QByteArray bytes;
     QColor shown = kGreen;  // one-bit formats show black
+    const char* page = kInPlace;
+    bool wholeView = false;  // shown in the view's last corner too: a background of the whole page
 };
 
 void PrintTo(const ImageFormatCase& imageCase, std::ostream* out)
@@ -199,22 +238,34 @@ TEST_P(TextBrowserImageFormatTest, ShowsTheImageOnceItArrives)
 {
     const QString target = QStringLiteral("/") + QString::fromLatin1(GetParam().file);
     server.serve(target, {GetParam().bytes});
-    view->setHtml(imageTag(server.url(target)));
-    EXPECT_TRUE(waitUntil([&] { return shows(view->viewport(), GetParam().shown); }));
+    view->setHtml(QString::fromLatin1(GetParam().page).arg(server.url(target).toString()));
+    EXPECT_TRUE(waitUntil([&] {
+        return GetParam().wholeView ? showsInLastCorner(view->viewport(), GetParam().shown)
+                                    : shows(view->viewport(), GetParam().shown);
+    }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextBrowserImageFormatTest,
-                         ::testing::Values(ImageFormatCase{"png", "logo.png", solidImage(kGreen, "PNG")},
-                                           ImageFormatCase{"jpeg", "logo.JPG", solidImage(kGreen, "JPEG")},
-                                           ImageFormatCase{"gif", "logo.gif", kGreenGif},
-                                           ImageFormatCase{"png without suffix", "logo", solidImage(kGreen, "PNG")},
-                                           ImageFormatCase{"bmp", "logo.bmp", solidImage(kGreen, "BMP")},
-                                           ImageFormatCase{"ppm", "logo.ppm", solidImage(kGreen, "PPM")},
-                                           ImageFormatCase{"xpm", "logo.xpm", solidImage(kGreen, "XPM")},
-                                           ImageFormatCase{"pgm", "logo.pgm", solidImage(Qt::black, "PGM"), Qt::black},
-                                           ImageFormatCase{"pbm", "logo.pbm", solidImage(Qt::black, "PBM"), Qt::black},
-                                           ImageFormatCase{"xbm", "logo.xbm", solidImage(Qt::black, "XBM"), Qt::black}),
-                         CaseNameOf());
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TextBrowserImageFormatTest,
+    ::testing::Values(ImageFormatCase{"png", "logo.png", solidImage(kGreen, "PNG")},
+                      ImageFormatCase{"jpeg", "logo.JPG", solidImage(kGreen, "JPEG")},
+                      ImageFormatCase{"gif", "logo.gif", kGreenGif},
+                      ImageFormatCase{"png without suffix", "logo", solidImage(kGreen, "PNG")},
+                      ImageFormatCase{"bmp", "logo.bmp", solidImage(kGreen, "BMP")},
+                      ImageFormatCase{"ppm", "logo.ppm", solidImage(kGreen, "PPM")},
+                      ImageFormatCase{"xpm", "logo.xpm", solidImage(kGreen, "XPM")},
+                      ImageFormatCase{"pgm", "logo.pgm", solidImage(Qt::black, "PGM"), Qt::black},
+                      ImageFormatCase{"pbm", "logo.pbm", solidImage(Qt::black, "PBM"), Qt::black},
+                      ImageFormatCase{"xbm", "logo.xbm", solidImage(Qt::black, "XBM"), Qt::black},
+                      ImageFormatCase{"png as the page background of its style sheet", "back.png",
+                                      solidImage(kGreen, "PNG"), kGreen, kStyleSheetBackground, true},
+                      ImageFormatCase{"gif as the background of the body", "back.gif", kGreenGif, kGreen,
+                                      kBodyBackground, true},
+                      ImageFormatCase{"jpeg as the background of a table cell", "back.jpg", solidImage(kGreen, "JPEG"),
+                                      kGreen, kCellBackground},
+                      ImageFormatCase{"png in place and as the page background", "both.png", solidImage(kGreen, "PNG"),
+                                      kGreen, kInPlaceAndAsBackground, true}),
+    CaseNameOf());
 
 TEST_F(TextBrowserTest, ShowsARequestedPageOnceItArrivesAndFetchesItOnce)
 {
