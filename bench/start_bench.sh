@@ -6,7 +6,7 @@
 # (every request carries its output), the very request the check sends, and
 # the reply's checksum and signature verified; and beside curl sending that
 # request alone. Runs are interleaved (A B C A B C ...); it prints median wall
-# times, the median of each round's ratio (target: 2.5 at most), the load and
+# times, the median of each round's ratio (target: 1.6 at most), the load and
 # peak memory (/usr/bin/time -v).
 #
 #   bench/start_bench.sh [runs]                  (default 15, at least 5; build veclient first)
@@ -79,7 +79,7 @@ row "veclient -h" "$help_time" "$help_peak"
 row "veclient -check -s, one product" "$check_time" "$check_peak"
 row "lean reference, the same request" "$reference_time" "$reference_peak"
 row "curl, the same request alone" "$plain_time" "$plain_peak"
-echo "  ratio -h / reference: $(round_ratio 0 2); -check -s / reference: $(round_ratio 1 2) (target: 2.5 at most);" \
+echo "  ratio -h / reference: $(round_ratio 0 2); -check -s / reference: $(round_ratio 1 2) (target: 1.6 at most);" \
   "-check -s / curl: $(round_ratio 1 3)"
 echo "  rounds (s): -h $(round_times 0); -check -s $(round_times 1); reference $(round_times 2); curl $(round_times 3)"
 measured_load
