@@ -1,6 +1,7 @@
 #include "guardfile.h"
 
 #include "fetch/privatedirectory.h"
+#include "run/trustedfile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -28,18 +29,6 @@ constexpr long kLockPauseNanoseconds = 5'000'000;
 QString lastError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Why the file opened is not one the guard may use; empty when it is.
-QString refusalOf(const struct stat& status)
-{
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("not a file");
-    if (status.st_uid != ::geteuid())
-        return QStringLiteral("owned by another user");
-    if (status.st_nlink != 1)
-        return QStringLiteral("has more than one link");
-    return QString();
 }
 
 key_t drawnKey()
@@ -81,7 +70,7 @@ bool GuardFile::open(const QString& hashedKey, QString* why)
     {
     };
     if (file != -1)
-        refusal = ::fstat(file, &status) == 0 ? refusalOf(status) : lastError();
+        refusal = ::fstat(file, &status) == 0 ? notOwnSingleFileReason(status) : lastError();
     if (!refusal.isEmpty()) {
         *why = pathName + QStringLiteral(": ") + refusal;
         if (file != -1)

@@ -2,6 +2,7 @@
 
 #include "run/filedescriptor.h"
 #include "run/logging.h"
+#include "run/trustedfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +32,6 @@ QString unsafeFolderReason(const struct stat& status)
         return QStringLiteral("owned by another user");
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
         return QStringLiteral("writable by others");
-    return QString();
-}
-
-QString unrunnableFileReason(const struct stat& status)
-{
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("not a regular file");
-    if (status.st_uid != ::geteuid())
-        return QStringLiteral("owned by another user");
-    if (status.st_nlink != 1)
-        return QStringLiteral("it has other links");
     return QString();
 }
 
@@ -104,7 +94,7 @@ std::unique_ptr<QFile> openRunnablePackage(const QString& path, QString* refusal
     };
     if (::fstat(opened.get(), &status) != 0)
         return refuse(refusal, file, lastError());
-    why = unrunnableFileReason(status);
+    why = notOwnSingleFileReason(status);
     if (!why.isEmpty())
         return refuse(refusal, file, why);
     if (::fchmod(opened.get(), S_IRWXU) != 0)

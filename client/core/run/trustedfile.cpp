@@ -45,6 +45,17 @@ QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user)
     return QString();
 }
 
+QString notOwnSingleFileReason(const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("not a regular file");
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("owned by another user");
+    if (status.st_nlink != 1)
+        return QStringLiteral("has more than one link");
+    return QString();
+}
+
 std::optional<QByteArray> readTrustedFile(const QString& path, qint64 maxBytes, FinalLink finalLink, QString* refusal)
 {
     const QByteArray name = QFile::encodeName(path);

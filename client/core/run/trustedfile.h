@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Vellora {
@@ -13,6 +14,12 @@ namespace Vellora {
 // this owner and mode is not, or an empty text. Root may own it; group and
 // others may not write it.
 QString untrustedFileReason(uid_t owner, mode_t mode, uid_t user);
+
+// Files the run keeps for itself and acts on (a package it runs, the guard
+// it locks) must be the user's own regular file with one link, so that no
+// one else made it or reaches it by another name: why the file that status
+// describes is not, or an empty text.
+QString notOwnSingleFileReason(const struct stat& status);
 
 // Whether a symbolic link in the place of the file itself is followed.
 enum class FinalLink

@@ -64,7 +64,7 @@ const Case kCases[] = {
                           QFile::encodeName(folder + QStringLiteral("/second")).constData()),
                    0);
      },
-     "pkg.sh", "it has other links"},
+     "pkg.sh", "has more than one link"},
     {"a FIFO nobody writes to",
      [](const QString&, const QString& package) {
          ASSERT_EQ(::mkfifo(QFile::encodeName(package).constData(), 0600), 0);
